@@ -35,6 +35,28 @@ public:
             m_ids.push_back(std::uint32_t(id));
     }
 
+    void insert(std::size_t index, RowId id)
+    {
+        if (!m_wide && (id < 0 || id > RowId(UINT32_MAX)))
+            widen();
+        if (m_wide)
+            m_wideIds.insert(m_wideIds.begin() + std::ptrdiff_t(index), id);
+        else
+            m_ids.insert(m_ids.begin() + std::ptrdiff_t(index), std::uint32_t(id));
+    }
+
+    // Where id would stand in an order sorted by rowid.
+    std::size_t lowerBound(RowId id) const
+    {
+        if (m_wide)
+            return std::size_t(std::lower_bound(m_wideIds.begin(), m_wideIds.end(), id) - m_wideIds.begin());
+        if (id < 0)
+            return 0;
+        if (id > RowId(UINT32_MAX))
+            return m_ids.size();
+        return std::size_t(std::lower_bound(m_ids.begin(), m_ids.end(), std::uint32_t(id)) - m_ids.begin());
+    }
+
     void erase(std::size_t index)
     {
         if (m_wide)

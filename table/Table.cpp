@@ -270,6 +270,7 @@ public:
     void beginInsert(int row); // a new empty record at that display row
     bool settle();
     void post();
+    void placeSaved(RowId rowid, bool wasInsert, int savedRow);
     void dropPending();
     std::optional<RowId> find(int field, const QString &value, bool caseInsensitive) const;
 };
@@ -502,7 +503,7 @@ SQLite::Statement &Table::Private::prepared(const QString &sql) const
     auto &statement = statements[sql];
     if (!statement)
         statement = std::make_shared<SQLite::Statement>(*db, utf8(sql));
-    statement->reset();
+    statement->tryReset(); // a step that failed last time (a lock, say) is no error of this use
     statement->clearBindings();
     return *statement;
 }
@@ -511,7 +512,7 @@ std::optional<Record> Table::Private::read(RowId rowid) const
 {
     std::optional<Record> record;
     guarded([&] {
-        selectRecord->reset();
+        selectRecord->tryReset(); // a step that failed last time is no error of this read
         selectRecord->bind(1, static_cast<int64_t>(rowid));
         if (selectRecord->executeStep()) {
             record.emplace(fields.size());
@@ -667,23 +668,60 @@ void Table::Private::post()
         transaction.commit();
     });
 
-    // The record is stored: from here on nothing can fail that would lose it.
+    emit q->committed();
+
+    // The record is stored. Whatever re-reading the table meets from here on, the table browses
+    // again with nothing pending: a record left pending would be stored a second time.
+    const Record saved = buffer;
+    const int savedRow = wasInsert ? inserting : current;
     const bool reorder = wasInsert || std::any_of(orderFields.begin(), orderFields.end(),
                                                   [&](int field) { return changed.contains(field); });
     cache.remove(rowid);
-    if (reorder) {
-        inserting = -1;
-        loadOrder();
-        const int position = positionOf(rowid);
-        current = position >= 0 ? position : std::min(current, rowCount() - 1);
+    inserting = -1;
+    std::optional<QString> rereadFailure;
+    bool orderRead = !reorder;
+    try {
+        if (reorder) {
+            loadOrder();
+            orderRead = true;
+            const int position = positionOf(rowid);
+            current = position >= 0 ? position : std::min(current, rowCount() - 1);
+        }
+        loadCurrent();
+    } catch (const DatabaseError &error) {
+        rereadFailure = error.message();
+        if (!orderRead)
+            placeSaved(rowid, wasInsert, savedRow);
+        buffer = saved;
+        if (rowidOrder && !orderFields.isEmpty() && buffer[orderFields.first()].isNull())
+            buffer[orderFields.first()] = QVariant::fromValue(qint64(rowid)); // filled in by SQLite
+        original = buffer;
     }
-    loadCurrent();
     setState(DatasetState::Browse);
     if (reorder) {
         emit q->rowsReset();
         emit q->currentRowChanged(current);
     }
     emit q->recordChanged(-1);
+    if (rereadFailure)
+        throw DatabaseError(u"The record was saved, but the table could not be read again: %1"_s.arg(*rereadFailure));
+}
+
+// Where the order could not be read again after a save: the saved record stands where the
+// user put it (in rowid order, where its rowid sorts) until the table is read again.
+void Table::Private::placeSaved(RowId rowid, bool wasInsert, int savedRow)
+{
+    if (!wasInsert) {
+        if (rowidAt(current) == rowid)
+            return;
+        order.erase(size_t(current)); // its rowid alias changed
+    }
+    size_t position = std::clamp<size_t>(size_t(std::max(savedRow, 0)), 0, order.size());
+    if (rowidOrder)
+        position = order.lowerBound(rowid);
+    order.insert(position, rowid);
+    byRowid.clear();
+    current = int(position);
 }
 
 void Table::close()

@@ -116,6 +116,8 @@ signals:
     // Just before the pending record is settled, so that editors write their text into it (or
     // refuse the settle, see refuseSettle()).
     void aboutToSettle();
+    // A pending record was just stored, before the table reads its order and record again.
+    void committed();
 
 private:
     friend class TablePreload;

@@ -140,6 +140,8 @@ private slots:
     void deleteRecord();
     void closeDropsPendingChange();
     void failedSaveKeepsRecordEditing();
+    void savedRecordStaysSavedWhenTheTableCannotBeReadAgain_data();
+    void savedRecordStaysSavedWhenTheTableCannotBeReadAgain();
     void typedTextIsCheckedAgainstFieldType_data();
     void typedTextIsCheckedAgainstFieldType();
     void readOnlyFileRefusesChanges();
@@ -628,6 +630,75 @@ void TestTable::failedSaveKeepsRecordEditing()
     table.setText(0, u"VE2"_s);
     table.post();
     QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'VE2'"_s).toString(), u"typed by the user"_s);
+}
+
+void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("schema");
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("prefix"); // the saved record's Prefix
+    QTest::addColumn<int>("records");    // stored records once it is saved
+    QTest::addColumn<int>("savedRow");   // where it stands then; -1: where it was edited or inserted
+    const QByteArray noKey("CREATE TABLE DXCC22 (Prefix VARCHAR(9), Country VARCHAR(40), CQ INTEGER, F7 CLOB)");
+    const QByteArray integerKey("CREATE TABLE DXCC22 (Id INTEGER PRIMARY KEY, Prefix VARCHAR(9), Country VARCHAR(40), "
+                                "CQ INTEGER, F7 CLOB)");
+    QTest::newRow("insert, keyed") << QByteArray(Schema) << true << u"UB"_s << 8 << -1;
+    // In row order a new record goes last.
+    QTest::newRow("insert, row order") << noKey << true << u"UB"_s << 8 << 7;
+    QTest::newRow("insert, integer key") << integerKey << true << u"UB"_s << 8 << 7;
+    QTest::newRow("edit of the key") << QByteArray(Schema) << false << u"UB"_s << 7 << -1;
+    QTest::newRow("edit of another field") << QByteArray(Schema) << false << u"UA3"_s << 7 << -1;
+}
+
+void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain()
+{
+    // Another program takes the file's lock right after the save and keeps it longer than the
+    // table waits: the record is stored all the same, and nothing of it may stay pending.
+    QFETCH(QByteArray, schema);
+    QFETCH(bool, inserting);
+    QFETCH(QString, prefix);
+    QFETCH(int, records);
+    QFETCH(int, savedRow);
+    Fixture fixture(schema.constData());
+    Table table;
+    fixture.open(table);
+    const int prefixField = table.fieldIndex(u"Prefix"_s);
+    const int countryField = table.fieldIndex(u"Country"_s);
+    QVERIFY(table.locate(u"Prefix"_s, u"UA3"_s));
+    const int row = table.currentRow();
+    if (inserting)
+        table.insert();
+    else
+        table.edit();
+    table.setText(prefixField, prefix);
+    table.setText(countryField, u"saved once"_s);
+
+    std::unique_ptr<SQLite::Database> other;
+    connect(&table, &Table::committed, this, [&] {
+        other = std::make_unique<SQLite::Database>(fixture.path.toStdString(), SQLite::OPEN_READWRITE);
+        other->exec("BEGIN EXCLUSIVE");
+    });
+    const QString text = message([&] { table.post(); });
+    QVERIFY(other);
+    other.reset(); // the other program lets go
+    QVERIFY2(text.startsWith(u"The record was saved, but the table could not be read again: "
+                             "The table is in use by another program"_s), qPrintable(text));
+    QCOMPARE(table.state(), DatasetState::Browse);
+    QVERIFY(!table.isModified());
+    QCOMPARE(table.currentRow(), savedRow < 0 ? row : savedRow);
+    QCOMPARE(table.value(prefixField).toString(), prefix);
+    QCOMPARE(table.value(countryField).toString(), u"saved once"_s);
+    QCOMPARE(table.rowCount(), records);
+
+    // Moving, saving and reading again store nothing more.
+    table.next();
+    table.first();
+    table.refresh();
+    QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22"_s).toInt(), records);
+    QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22 WHERE Country = 'saved once'"_s).toInt(), 1);
+    QCOMPARE(table.recordCount(), records);
+    QVERIFY(table.locate(u"Prefix"_s, prefix));
+    QCOMPARE(table.value(countryField).toString(), u"saved once"_s);
 }
 
 void TestTable::typedTextIsCheckedAgainstFieldType_data()
