@@ -17,6 +17,7 @@ void DataSource::setDataSet(Table *table)
         connect(table, &Table::stateChanged, this, &DataSource::stateChanged);
         connect(table, &Table::rowsReset, this, &DataSource::rowsReset);
         connect(table, &Table::currentRowChanged, this, &DataSource::currentRowChanged);
+        connect(table, &Table::located, this, &DataSource::located);
         connect(table, &Table::recordChanged, this, &DataSource::recordChanged);
         connect(table, &Table::aboutToSettle, this, &DataSource::aboutToSettle);
         connect(table, &QObject::destroyed, this, [this] {

@@ -31,6 +31,7 @@ signals:
     void stateChanged(DatasetState state); // forwarded from the table
     void rowsReset();
     void currentRowChanged(int row);
+    void located(int row);
     void recordChanged(int field);
     void aboutToSettle();
 

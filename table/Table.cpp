@@ -931,6 +931,7 @@ bool Table::locate(const QString &fieldName, const QString &value, bool caseInse
     if (position < 0)
         return false; // added by another program since the last refresh
     d->goTo(position);
+    emit located(d->current);
     return true;
 }
 

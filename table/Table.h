@@ -111,6 +111,8 @@ signals:
     void rowsReset();
     // The current row moved (row may be -1).
     void currentRowChanged(int row);
+    // locate() found a record and made row current (after currentRowChanged, if it moved).
+    void located(int row);
     // A field of the current record's buffer changed (-1: all of them, e.g. after cancel).
     void recordChanged(int field);
     // Just before the pending record is settled, so that editors write their text into it (or

@@ -225,6 +225,8 @@ void DBGrid::setDataSource(DataSource *source)
     m_shownRow = -1;
     if (source) {
         connect(source, &DataSource::currentRowChanged, this, &DBGrid::followTable);
+        // A found record stands in the middle whatever the distance, even one row away.
+        connect(source, &DataSource::located, this, [this](int row) { showRow(row, true); });
         connect(source, &DataSource::aboutToSettle, this, &DBGrid::writeEditorBeforeSettle);
     }
     m_model->setDataSource(source); // resets the model, and so the columns and the current row
@@ -301,25 +303,32 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 
 void DBGrid::followTable(int row)
 {
+    // A step to a neighbour scrolls as little as possible; a jump (first, last) shows the record
+    // near the middle of the rows.
+    showRow(row, !(m_shownRow >= 0 && std::abs(row - m_shownRow) <= 1));
+}
+
+void DBGrid::showRow(int row, bool inTheMiddle)
+{
     if (m_moving || row < 0 || row >= m_model->rowCount())
         return;
     const QModelIndex index = m_model->index(row, std::clamp(m_column, 0, m_model->columnCount() - 1));
     if (!index.isValid())
         return;
-    // A step to a neighbour scrolls as little as possible; a jump (a search, first, last) shows
-    // the record near the middle of the rows.
-    const bool step = m_shownRow >= 0 && std::abs(row - m_shownRow) <= 1;
     if (currentIndex() != index || !selectionModel()->isSelected(index)) {
         const QScopedValueRollback following(m_following, true);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    scrollTo(index, step ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtCenter);
-    if (!step && verticalScrollMode() == QAbstractItemView::ScrollPerItem && rowHeight(row) > 0) {
+    // The table moved from rows to rows: the columns the user scrolled to stay in view.
+    const int left = horizontalScrollBar()->value();
+    scrollTo(index, inTheMiddle ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+    if (inTheMiddle && verticalScrollMode() == QAbstractItemView::ScrollPerItem && rowHeight(row) > 0) {
         // Qt centres by whole rows from the top and leaves a record second of five and a half
         // rows; count the rows that fit above the middle instead.
         const int above = (viewport()->height() / 2 - rowHeight(row) / 2) / rowHeight(row);
         verticalScrollBar()->setValue(std::max(0, row - std::max(0, above)));
     }
+    horizontalScrollBar()->setValue(left);
     m_shownRow = row;
 }
 

@@ -72,6 +72,7 @@ private:
     Table *table() const;
     bool run(const std::function<void()> &action);
     void followTable(int row);
+    void showRow(int row, bool inTheMiddle);
     void afterReset();
     void fitRows();
     void fitColumns();

@@ -12,7 +12,9 @@
 #include "TForm1.h"
 #include "Table.h"
 
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +49,12 @@ private slots:
     void missingTableIsReportedAndWindowStillComesUp();
     void search_data();
     void search();
+    void foundRecordIsShownNearTheMiddle_data();
     void foundRecordIsShownNearTheMiddle();
+    void searchAndJumpsMoveRowsOnly_data();
+    void searchAndJumpsMoveRowsOnly();
+    void editsHaveNoLengthLimit_data();
+    void editsHaveNoLengthLimit();
     void searchUsesTheTableOpenedAtStart();
     void editButtonsShowAndHideNavigatorOnly();
     void exitClosesAndDropsPendingChange();
@@ -311,12 +318,25 @@ void TestForm1::search()
     QVERIFY(shown.reports.isEmpty());
 }
 
+void TestForm1::foundRecordIsShownNearTheMiddle_data()
+{
+    QTest::addColumn<QString>("before"); // searched first, so that the grid shows that record
+    QTest::newRow("far from the first record") << QString();
+    QTest::newRow("on the neighbouring row") << u"UA"_s;
+}
+
 void TestForm1::foundRecordIsShownNearTheMiddle()
 {
+    QFETCH(QString, before);
     Shown shown;
     TForm1 form(m_table.folder);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (!before.isEmpty()) {
+        form.Edit1->setText(before);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(currentPrefix(form), before);
+    }
     form.Edit1->setText(u"UA3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(currentPrefix(form), u"UA3"_s);
@@ -324,8 +344,9 @@ void TestForm1::foundRecordIsShownNearTheMiddle()
     QVERIFY(row > 100);
     const int y = form.DBGrid1->rowViewportPosition(row) + form.DBGrid1->rowHeight(row) / 2;
     const int middle = form.DBGrid1->viewport()->height() / 2;
-    // Within half a row of the middle: no other row could stand closer to it.
-    QVERIFY2(std::abs(y - middle) <= form.DBGrid1->rowHeight(row) / 2 + 1,
+    // No other row stands closer to the middle.
+    const int height = form.DBGrid1->rowHeight(row);
+    QVERIFY2(std::abs(y - middle) <= std::min(std::abs(y - height - middle), std::abs(y + height - middle)),
              qPrintable(u"%1 vs %2"_s.arg(y).arg(middle)));
 
     // A step to the next record scrolls no further than needed.
@@ -333,6 +354,84 @@ void TestForm1::foundRecordIsShownNearTheMiddle()
     form.Table1->next();
     QCOMPARE(form.DBGrid1->currentIndex().row(), row + 1);
     QCOMPARE(form.DBGrid1->verticalScrollBar()->value(), top);
+}
+
+void TestForm1::searchAndJumpsMoveRowsOnly_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("search") << u"search"_s;
+    QTest::newRow("last record") << u"last"_s;
+    QTest::newRow("first record") << u"first"_s;
+}
+
+void TestForm1::searchAndJumpsMoveRowsOnly()
+{
+    // The user works in the Country column: a move to another record keeps the columns in view,
+    // the prefixes among them.
+    QFETCH(QString, move);
+    Shown shown;
+    TForm1 form(m_table.folder);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    DBGrid *grid = form.DBGrid1;
+    QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
+    grid->scrollTo(grid->model()->index(60, 0), QAbstractItemView::PositionAtCenter);
+    const QModelIndex country = grid->model()->index(60, form.Table1->fieldIndex(u"Country"_s));
+    const QRect cell = grid->visualRect(country);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + 5, cell.center().y()));
+    QCOMPARE(form.Table1->currentRow(), 60);
+    QCOMPARE(grid->currentIndex().column(), country.column());
+    const int left = grid->horizontalScrollBar()->value();
+    QVERIFY(grid->columnViewportPosition(0) >= 0); // the prefixes are in view
+
+    if (move == u"search"_s) {
+        form.Edit1->setText(u"UA3ABC"_s);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(currentPrefix(form), u"UA3"_s);
+    } else if (move == u"last"_s) {
+        form.Table1->last();
+    } else {
+        form.Table1->first();
+    }
+    QCOMPARE(grid->currentIndex().row(), form.Table1->currentRow());
+    QCOMPARE(grid->currentIndex().column(), country.column());
+    QCOMPARE(grid->horizontalScrollBar()->value(), left);
+    QVERIFY(grid->columnViewportPosition(0) >= 0);
+}
+
+void TestForm1::editsHaveNoLengthLimit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("Edit1") << u"Edit1"_s;
+    QTest::newRow("Edit2") << u"Edit2"_s;
+}
+
+void TestForm1::editsHaveNoLengthLimit()
+{
+    QFETCH(QString, edit);
+    Shown shown;
+    TForm1 form(m_table.folder);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *field = form.findChild<QLineEdit *>(edit);
+    QVERIFY(field);
+    // A pasted text arrives whole.
+    const QString pasted = u"ua3"_s + QString(40000 - 3, u'x');
+    QGuiApplication::clipboard()->setText(pasted);
+    field->setFocus();
+    field->clear();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), pasted);
+    if (field != form.Edit1)
+        return;
+    // The search keeps the first nine characters and cuts from the tenth on, 15 at a time: no
+    // key of a text this long is a prefix.
+    const int row = form.Table1->currentRow();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(form.Edit1->text(), pasted.toUpper());
+    QCOMPARE(shown.messageTexts(), QStringList{u"Поиск закончен, префикс не обнаружен"_s});
+    QCOMPARE(form.Table1->currentRow(), row);
 }
 
 void TestForm1::searchUsesTheTableOpenedAtStart()
