@@ -13,5 +13,5 @@ QString applicationTitle(const QString &executable)
         return name;
     // A surrogate pair counts as one first character.
     const qsizetype first = name.front().isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return name.left(first).toUpper() + name.mid(first).toLower();
+    return name.left(first) + name.mid(first).toLower();
 }

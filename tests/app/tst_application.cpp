@@ -42,7 +42,7 @@ private slots:
 
 void TestApplication::titleAndLook()
 {
-    QCOMPARE(QCoreApplication::applicationName(), u"Tst_application"_s);
+    QCOMPARE(QCoreApplication::applicationName(), u"tst_application"_s);
     QVERIFY(!QApplication::windowIcon().isNull());
     QCOMPARE(QApplication::style()->name().toLower(), u"windows"_s);
 }
@@ -63,7 +63,7 @@ void TestApplication::exceptionLeavingAHandlerIsReportedAndTheLoopGoesOn()
 
     QCOMPARE(reports.size(), 3);
     for (const auto &report : reports)
-        QCOMPARE(report.caption, u"Tst_application"_s);
+        QCOMPARE(report.caption, u"tst_application"_s);
     QCOMPARE(reports[0].text, u"Table1: Cannot perform this operation on a closed dataset."_s);
     QCOMPARE(reports[1].text, u"engine failure."_s);
     QCOMPARE(reports[2].text, reports[0].text);
@@ -111,7 +111,7 @@ void TestApplication::reportIsAStopBoxWithOneOkOwnedByTheActiveWindow()
     poll.stop();
 
     QVERIFY(seen);
-    QCOMPARE(caption, u"Tst_application"_s);
+    QCOMPARE(caption, u"tst_application"_s);
     QCOMPARE(text, u"Table1: Field 'Prefix' not found."_s);
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons.size(), 1);

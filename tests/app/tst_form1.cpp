@@ -251,7 +251,7 @@ void TestForm1::missingTableIsReportedAndWindowStillComesUp()
     TForm1 form(empty.path());
     QCOMPARE(shown.reports.size(), 1);
     QCOMPARE(shown.reports[0].caption, applicationTitle());
-    QCOMPARE(shown.reports[0].caption, u"Tst_form1"_s);
+    QCOMPARE(shown.reports[0].caption, u"tst_form1"_s);
     QVERIFY2(shown.reports[0].text.contains(u"DXCC22.db"_s), qPrintable(shown.reports[0].text));
     QVERIFY(shown.reports[0].text.endsWith(u'.'));
 
