@@ -12,6 +12,7 @@ PACKAGES=(
   hamradio-files
   fonts-wine fonts-liberation
   xvfb xautomation x11-xkb-utils x11-utils
+  openbox desktop-file-utils
   clang libclang-rt-14-dev
 )
 

@@ -20,6 +20,14 @@ qreal logicalDpi()
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
+// Device pixels per layout pixel: above 1 where the desktop scales (Xft.dpi above 96, a scale
+// factor), and text is drawn that many times larger than its font's pixel size.
+qreal devicePixelRatio()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 } // namespace
 
 void installDesignFonts()
@@ -45,9 +53,11 @@ QFont fittedFont(const QFont &font)
     fitted.setStyleStrategy(QFont::PreferDefault);
     if (fitted.family() != DesignFontFamily)
         return fitted;
-    // The clone's only strike is the 8-point font at 96 dpi: a 13-pixel cell whose 11-pixel
-    // character height is its ascent. Qt neither scales nor emboldens it. 0: no bitmap clone (a
-    // real, scalable MS Sans Serif, or the stand-in already).
+    // The clone holds bitmap strikes only, of which Qt uses the first: the 8-point font at 96 dpi,
+    // a 13-pixel cell whose 11-pixel character height is its ascent. Qt neither scales nor
+    // emboldens it: asked for any other size, on screen or through the desktop's scaling, it
+    // draws that strike's small glyphs at the advances of the size asked for. 0: no bitmap clone
+    // (a real, scalable MS Sans Serif, or the stand-in already).
     static const int cloneCharacterHeight = [] {
         const QFont clone(DesignFontFamily);
         const bool bitmapClone = QFontInfo(clone).family() == DesignFontFamily
@@ -57,12 +67,13 @@ QFont fittedFont(const QFont &font)
     if (cloneCharacterHeight == 0)
         return fitted;
     const int wanted = font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF() * logicalDpi() / 72.0);
-    if (font.bold() || font.italic() || wanted != cloneCharacterHeight)
+    const qreal onScreen = wanted * devicePixelRatio();
+    if (font.bold() || font.italic() || !qFuzzyCompare(onScreen, cloneCharacterHeight))
         fitted.setStyleStrategy(QFont::ForceOutline);
-    // Tahoma's clone loses the marks of Й, й and Ё when Qt emboldens it, and above 13 pixels
-    // its capitals' marks: bold and large text takes Liberation Sans, whose Cyrillic is whole.
+    // Tahoma's clone loses the marks of Й, й and Ё when Qt emboldens it, and above 13 pixels on
+    // screen its capitals' marks: bold and large text takes Liberation Sans, whose Cyrillic is whole.
     static const bool liberation = QFontDatabase::hasFamily(u"Liberation Sans"_s);
-    if (liberation && (font.bold() || wanted > 13))
+    if (liberation && (font.bold() || onScreen > 13))
         fitted.setFamily(u"Liberation Sans"_s);
     return fitted;
 }
