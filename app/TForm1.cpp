@@ -119,11 +119,14 @@ void TForm1::loadLayout()
 
 void TForm1::fitFonts()
 {
+    // Taken first: the titles inherit their family from the grid, whose bold cells are about to
+    // take another one.
+    const QFont titleFont = DBGrid1->titleFont();
     m_client->setFont(fittedFont(m_client->font()));
     const auto controls = m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *widget : controls)
         widget->setFont(fittedFont(widget->font()));
-    DBGrid1->setTitleFont(fittedFont(DBGrid1->titleFont()));
+    DBGrid1->setTitleFont(fittedFont(titleFont));
     // A label marked autoSize in the layout takes the size of its text in its font.
     for (QLabel *label : m_client->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
         if (label->property("autoSize").toBool())

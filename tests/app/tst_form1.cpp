@@ -155,6 +155,9 @@ void TestForm1::windowSettings()
 
     QCOMPARE(form.DBGrid1->titleFont().pointSize(), 8);
     QVERIFY(!form.DBGrid1->titleFont().bold());
+    // The titles are in the window's own 8-point font, as the instruction line is, not in the
+    // family the grid's bold cells had to take.
+    QCOMPARE(QFontInfo(form.DBGrid1->titleFont()).family(), QFontInfo(form.Label1->font()).family());
     QCOMPARE(form.DBMemo1->dataField(), u"F7"_s);
     QCOMPARE(form.DBGrid1->dataSource(), form.DataSource1);
     QCOMPARE(form.DBMemo1->dataSource(), form.DataSource1);

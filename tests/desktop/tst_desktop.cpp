@@ -180,11 +180,19 @@ void TestDesktop::everyTextIsDrawnAtItsSize()
         if (!inkMatches(ink, expected))
             wrong << u"%1 (%2): ink %3 px high, expected %4 px"_s.arg(t.where, t.font.family()).arg(ink).arg(expected);
     }
-    // The instruction line as the window shows it: the label alone holds ink.
-    const int labelInk = inkHeight(form.Label1->grab().toImage());
-    const qreal labelExpected = expectedInk(form.Label1->font(), form.Label1->text(), ratio);
-    if (!inkMatches(labelInk, labelExpected))
-        wrong << u"Label1 on screen: ink %1 px high, expected %2 px"_s.arg(labelInk).arg(labelExpected);
+    // The 8-point texts as the window shows them. The label holds nothing but its text; inside
+    // their frame or bevel, whose black lines lie within 2 pixels of the edge, so do the others.
+    const QList<std::tuple<QWidget *, QString, int>> shown = {{form.Label1, form.Label1->text(), 0},
+                                                             {form.Edit2, form.Edit2->text(), 3},
+                                                             {form.Button4, form.Button4->text(), 3}};
+    for (const auto &[widget, text, frame] : shown) {
+        const QImage image = widget->grab().toImage();
+        const int inset = qCeil(frame * ratio);
+        const int ink = inkHeight(image.copy(image.rect().adjusted(inset, inset, -inset, -inset)));
+        const qreal expected = expectedInk(widget->font(), text, ratio);
+        if (!inkMatches(ink, expected))
+            wrong << u"%1 on screen: ink %2 px high, expected %3 px"_s.arg(widget->objectName()).arg(ink).arg(expected);
+    }
     QVERIFY2(wrong.isEmpty(), qPrintable(u"at device pixel ratio %1: "_s.arg(ratio) + wrong.join(u"; "_s)));
 }
 
