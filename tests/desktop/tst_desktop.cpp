@@ -106,6 +106,8 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
         if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())); }))
             return;
         const auto close = qScopeGuard([dialog] { dialog->reject(); });
+        // Modal from the moment it is shown, laid out and mapped a little later.
+        (void)QTest::qWaitForWindowExposed(dialog);
         // The window manager sets the actions once it manages the window.
         (void)QTest::qWaitFor([&] { return !atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty(); }, 5000);
         actions = atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS");
