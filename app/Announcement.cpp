@@ -42,7 +42,7 @@ QAccessibleInterface *announcementFactory(const QString &className, QObject *obj
 
 } // namespace
 
-Announcement::Announcement(QWidget *window) : QObject(window), m_window(window)
+Announcement::Announcement(QWidget *window) : QObject(window)
 {
     static const bool installed = [] {
         QAccessible::installFactory(&announcementFactory);

@@ -18,6 +18,5 @@ public:
     QString text() const { return m_text; }
 
 private:
-    QWidget *m_window;
     QString m_text;
 };

@@ -165,6 +165,9 @@ public:
                 m_grid->deleteCurrentRecord();
                 return true;
             }
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
+                return false; // not the next cell: the key goes up to the grid, which leaves it
+
         } else if (event->type() == QEvent::FocusOut) {
             // A message or a menu coming up does not end the cell's editing, nor does a click
             // into the grid itself: moving to another cell writes the editor there.
