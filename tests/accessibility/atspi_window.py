@@ -254,6 +254,11 @@ class WindowThroughAtspi(unittest.TestCase):
         self.program.keys("Escape")
         wait_for(lambda: self.dialog() is None and focused(self.grid), "the focus back in the grid")
 
+    def test_6_exit_through_its_action(self):
+        # A screen reader presses the button by its action; the program ends normally.
+        self.by_name["Exit"].queryAction().doAction(0)
+        self.assertEqual(self.program.exit_code(), 0)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])

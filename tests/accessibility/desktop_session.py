@@ -84,6 +84,13 @@ class Program:
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
+    def exit_code(self, timeout=30):
+        """Waits for the program to end by itself; None if it does not."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
