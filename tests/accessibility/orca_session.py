@@ -77,9 +77,10 @@ def main():
     log = OrcaLog()
     prefs = os.path.join(home, "orca-prefs")
     os.makedirs(prefs)
-    env = dict(os.environ)
-    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log.path], env=env,
+    # Nothing tells the program to turn its accessibility on: it finds the running screen reader.
+    for switch in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY"):
+        os.environ.pop(switch, None)
+    orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log.path],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     program = None
     failed = 0
