@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wine fonts-liberation
   xvfb xautomation x11-xkb-utils x11-utils
   openbox desktop-file-utils
+  dbus-daemon dbus-x11 dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool orca
   clang libclang-rt-14-dev
 )
 

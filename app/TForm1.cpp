@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TForm1.h"
+#include "Announcement.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
@@ -14,6 +15,7 @@
 #include "Resources.h"
 #include "Table.h"
 #include "UiLoader.h"
+#include "WindowAccessibility.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,8 @@ T *control(QWidget *root, const QString &name)
 
 TForm1::TForm1(const QString &folder, QWidget *parent) : QWidget(parent), m_folder(folder)
 {
+    // Before anything asks for the window's accessible interface.
+    WindowAccessibility::reportAsFrame(QString::fromLatin1(staticMetaObject.className()));
     initResources();
     installDesignFonts();
     setObjectName(u"Form1"_s);
@@ -73,6 +77,7 @@ TForm1::TForm1(const QString &folder, QWidget *parent) : QWidget(parent), m_fold
     applyScale(designScale());
     bindDataAwareControls();
     connectEvents();
+    describeForScreenReaders();
 
     handle([this] { FormCreate(this); });
     focusFirstControl();
@@ -193,6 +198,13 @@ void TForm1::connectEvents()
     connect(DBNavigator1, &DBNavigator::actionFailed, this, &reportException);
 }
 
+void TForm1::describeForScreenReaders()
+{
+    // The layout names the controls; the callsign field is described by the instruction above it.
+    Edit1->setAccessibleDescription(Label1->text());
+    m_announcement = new Announcement(this);
+}
+
 void TForm1::focusFirstControl()
 {
     for (QWidget *widget = m_client->nextInFocusChain(); widget && widget != m_client;
@@ -225,6 +237,19 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab that no control took move through the tab order, so a
+    // keyboard reaches every control from the grid, which keeps Tab for itself.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm1::FormCreate(QObject *)
 {
     DBNavigator1->setVisible(false);
@@ -249,7 +274,9 @@ void TForm1::Button1Click(QObject *)
     const auto found = findPrefix(entered, [this](const QString &key) {
         return Table1->locate(u"Prefix"_s, key, true);
     });
-    if (!found)
+    if (found)
+        m_announcement->say(WindowAccessibility::foundRecordText(*Table1));
+    else
         showMessage(MessageType::Error, u"Поиск закончен, префикс не обнаружен"_s, {MessageButton::Ok}, this);
 }
 

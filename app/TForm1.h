@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class Announcement;
 
 // The program's one window. Its controls, their places, fonts, colours, tab order and bindings
 // come from the layout resources/form1.ui, read when the window is built; this class holds the
@@ -71,6 +72,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void loadLayout();
@@ -78,6 +80,7 @@ private:
     void applyScale(qreal scale);
     void bindDataAwareControls();
     void connectEvents();
+    void describeForScreenReaders();
     void focusFirstControl();
     // Runs an event method; what it throws is shown by the error report.
     void handle(const std::function<void()> &method);
@@ -87,4 +90,5 @@ private:
     QScrollArea *m_clientArea = nullptr;
     QWidget *m_client = nullptr;
     KeyboardSwitch m_keyboardSwitch = KeyboardSwitch::NotSwitched;
+    Announcement *m_announcement = nullptr; // the answer of a search for a screen reader
 };

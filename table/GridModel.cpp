@@ -92,6 +92,19 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     }
     if (role == IndicatorRole)
         return int(indicator(section));
+    if (role == Qt::AccessibleTextRole) {
+        // The indicator's words, in the grid's own language as its other texts.
+        switch (indicator(section)) {
+        case BrowseIndicator:
+            return u"Current record"_s;
+        case EditIndicator:
+            return u"Current record, editing"_s;
+        case InsertIndicator:
+            return u"Current record, inserting"_s;
+        case NoIndicator:
+            break;
+        }
+    }
     return {};
 }
 

@@ -9,7 +9,8 @@
 // The rows of a DataSource's table as a Qt table model: one column per field in field order,
 // titled with the field's name. Rows are read on demand from the table (which caches them), so
 // a table of any size costs the same. The vertical header carries the current-row indicator:
-// Qt::DecorationRole / IndicatorRole of the current row tells Browse, Edit or Insert.
+// Qt::DecorationRole / IndicatorRole of the current row tells Browse, Edit or Insert, and
+// Qt::AccessibleTextRole says it in words for a screen reader.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT

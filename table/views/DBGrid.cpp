@@ -165,6 +165,9 @@ public:
                 m_grid->deleteCurrentRecord();
                 return true;
             }
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
+                return false; // not the next cell: the key goes up to the grid, which leaves it
+
         } else if (event->type() == QEvent::FocusOut) {
             // A message or a menu coming up does not end the cell's editing, nor does a click
             // into the grid itself: moving to another cell writes the editor there.
@@ -276,7 +279,12 @@ bool DBGrid::run(const std::function<void()> &action)
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     m_refusedEditor = nullptr;
-    QTableView::currentChanged(current, previous); // writes and closes the editor of the cell left
+    // The table view tells a screen reader that the new cell has the focus; when a search or
+    // the navigator moves the record while another control has the focus, that would be false.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous); // writes and closes the editor of the cell left
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (current.isValid())
         m_column = current.column();
     Table *t = table();
@@ -357,6 +365,13 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     Table *t = table();
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
+        // Tab stays in the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid, as in Qt's own
+        // controls that keep Tab.
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     if (t) {
         switch (event->key()) {
         case Qt::Key_Insert:
