@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
-  libxkbfile-dev libx11-dev
+  libx11-dev
   hamradio-files
   fonts-wine fonts-liberation
   xvfb xautomation x11-xkb-utils x11-utils
