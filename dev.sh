@@ -12,6 +12,7 @@ PACKAGES=(
   hamradio-files
   fonts-wine fonts-liberation
   xvfb xautomation x11-xkb-utils x11-utils
+  sway xwayland qt6-wayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
   clang libclang-rt-14-dev
 )
 
