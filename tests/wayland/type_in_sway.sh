@@ -4,13 +4,15 @@
 # the Russian one active, by physical keys: the key Q is refused with one warning; once Enter has
 # closed it, Q, W, a Shift tap and E type "qwe" with no second warning; Ctrl+V still pastes.
 #
-# usage: type_in_sway.sh PLATFORM PROGRAM_FOLDER VIRTUAL_INPUT
+# usage: type_in_sway.sh PLATFORM PROGRAM_FOLDER VIRTUAL_INPUT [HELD]
 #   PLATFORM: xcb (the program through XWayland) or wayland (natively)
+#   HELD: alt or meta, held with the first Q: a line edit inserts what such a key types
 set -euo pipefail
 
 platform=$1
 program_folder=$2
 virtual_input=$3
+held=${4:-}
 title='Справочник по префиксам.'
 # The callsign field's centre in the window's layout at 96 dpi, and the window's width there.
 field_x=160
@@ -118,6 +120,7 @@ send() {
 }
 # Evdev key codes.
 KEY_Q=16 KEY_W=17 KEY_E=18 KEY_ENTER=28 KEY_A=30 KEY_C=46 KEY_V=47 KEY_END=107 KEY_LEFTSHIFT=42 KEY_LEFTCTRL=29
+KEY_LEFTALT=56 KEY_LEFTMETA=125
 ctrl_key() { send "down $KEY_LEFTCTRL" "mods Control" "key $1" "mods" "up $KEY_LEFTCTRL"; }
 
 clipboard() {
@@ -147,7 +150,12 @@ send "click $click_x $click_y $layout_width $layout_height"
 sleep 0.5
 
 # Q on the Russian layout types й: refused, with the warning.
-send "key $KEY_Q"
+case "$held" in
+  alt) send "down $KEY_LEFTALT" "mods Mod1" "key $KEY_Q" "mods" "up $KEY_LEFTALT" ;;
+  meta) send "down $KEY_LEFTMETA" "mods Mod4" "key $KEY_Q" "mods" "up $KEY_LEFTMETA" ;;
+  "") send "key $KEY_Q" ;;
+  *) fail "no such modifier: $held" ;;
+esac
 wait_until 100 focused_is Warning || fail "no warning after й (focused: $(focused_name))"
 [ "$(windows_named Warning)" -eq 1 ] || fail "not one warning"
 send "key $KEY_ENTER"
@@ -168,4 +176,4 @@ ctrl_key $KEY_V
 text=$(field_text)
 [ "$text" = qweqwe ] || fail "after Ctrl+V the field reads \"$text\", not \"qweqwe\""
 focused_is "$title" || fail "a warning after Ctrl+V"
-echo "PASS ($platform): one warning, then \"qwe\" typed and pasted"
+echo "PASS ($platform${held:+, $held}): one warning, then \"qwe\" typed and pasted"
