@@ -130,6 +130,16 @@ clipboard() {
     as_user wl-paste -n 2>/dev/null
   fi
 }
+# Offers text on the clipboard until another client takes it over.
+set_clipboard() {
+  if [ "$platform" = xcb ]; then
+    printf '%s' "$1" | as_user xclip -i -selection clipboard -quiet >/dev/null 2>&1 &
+  else
+    as_user wl-copy --foreground "$1" >/dev/null 2>&1 &
+  fi
+  pids+=($!)
+  sleep 0.5
+}
 # The field's text: select all and copy.
 field_text() {
   ctrl_key $KEY_A
@@ -170,10 +180,12 @@ focused_is "$title" || fail "a second warning (focused: $(focused_name))"
 text=$(field_text)
 [ "$text" = qwe ] || fail "the field reads \"$text\", not \"qwe\""
 
-# Pasting is not typing: Ctrl+V, on the Russian layout still, inserts the clipboard's text as it is.
+# Pasting is not typing: Ctrl+V, on the Russian layout still, inserts the clipboard's text as it
+# is, space and Russian letter included.
+set_clipboard "ua 3й"
 send "key $KEY_END"
 ctrl_key $KEY_V
 text=$(field_text)
-[ "$text" = qweqwe ] || fail "after Ctrl+V the field reads \"$text\", not \"qweqwe\""
+[ "$text" = "qweua 3й" ] || fail "after Ctrl+V the field reads \"$text\", not \"qweua 3й\""
 focused_is "$title" || fail "a warning after Ctrl+V"
 echo "PASS ($platform${held:+, $held}): one warning, then \"qwe\" typed and pasted"
