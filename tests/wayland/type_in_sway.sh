@@ -150,7 +150,7 @@ field_text() {
 
 (cd "$tmp/program" && QT_QPA_PLATFORM=$platform exec "${as_user[@]}" ./prefixbook) >"$tmp/prefixbook.log" 2>&1 &
 pids+=($!)
-wait_until 600 focused_is "$title" || fail "the window did not appear focused"
+wait_until 600 focused_is "$title" || fail "the window did not appear focused (focused: $(focused_name))"
 
 read -r x y width < <(tree | jq -r --arg t "$title" \
   '[.. | objects | select(.name? == $t)][0].rect | "\(.x) \(.y) \(.width)"')
