@@ -8,12 +8,13 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
-  libxkbfile-dev libx11-dev
+  libx11-dev
   hamradio-files
   fonts-wine fonts-liberation
   xvfb xautomation x11-xkb-utils x11-utils
   openbox desktop-file-utils
   dbus-daemon dbus-x11 dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool orca
+  sway xwayland qt6-wayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
   clang libclang-rt-14-dev
 )
 

@@ -44,6 +44,23 @@ T *control(QWidget *root, const QString &name)
     return widget;
 }
 
+// Whether a line edit inserts the text of this key press, by the rule of Qt's own line edit:
+// printable text (or a format or private-use character) unless only Ctrl or Ctrl+Shift is held.
+bool typesIntoField(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse
+        || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+}
+
 } // namespace
 
 TForm1::TForm1(const QString &folder, QWidget *parent) : QWidget(parent), m_folder(folder)
@@ -280,10 +297,11 @@ void TForm1::Button1Click(QObject *)
         showMessage(MessageType::Error, u"Поиск закончен, префикс не обнаружен"_s, {MessageButton::Ok}, this);
 }
 
-bool TForm1::Edit1KeyPress(QObject *, QKeyEvent *event)
+bool TForm1::Edit1KeyPress(QObject *sender, QKeyEvent *event)
 {
-    // With Ctrl, Alt or Meta a key is a command (copy, paste, undo, ...) and types nothing.
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    // With Ctrl, Alt or Meta held a key is mostly a command (copy, paste, undo, ...) that types
+    // nothing, but the field still inserts printable text with Alt, Meta or Ctrl+Alt (AltGr).
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) && !typesIntoField(*event))
         return false;
     QString text = event->text();
     bool translated = false;
@@ -306,8 +324,16 @@ bool TForm1::Edit1KeyPress(QObject *, QKeyEvent *event)
         Button1Click(Button1);
         return false;
     case KeyAction::Refuse:
+        if (m_keyboardSwitch == KeyboardSwitch::SystemLayout) {
+            // The keyboard was reported switched, yet types a refused character: the switch did
+            // not take, or the desktop has put its own layout back. The user has been warned;
+            // from now on the field types US characters itself, starting with this key.
+            m_keyboardSwitch = KeyboardSwitch::LatinInField;
+            return Edit1KeyPress(sender, event);
+        }
         showMessage(MessageType::Warning, refusedKeyWarning(), {MessageButton::Ok}, this);
-        switchToUsKeyboard();
+        if (m_keyboardSwitch == KeyboardSwitch::NotSwitched)
+            switchToUsKeyboard();
         return true;
     }
     return false;
@@ -315,7 +341,8 @@ bool TForm1::Edit1KeyPress(QObject *, QKeyEvent *event)
 
 void TForm1::switchToUsKeyboard()
 {
-    // Nothing is told to the user either way: the warning has already said it.
+    // Nothing is told to the user either way: the warning has already said it. The switch is
+    // judged by its effect on the keys that follow (see Edit1KeyPress).
     m_keyboardSwitch = activateUsLayout() ? KeyboardSwitch::SystemLayout : KeyboardSwitch::LatinInField;
 }
 

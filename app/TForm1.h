@@ -62,7 +62,8 @@ public:
     enum class KeyboardSwitch {
         NotSwitched,  // no refused key yet
         SystemLayout, // the system's US layout was made active
-        LatinInField, // not possible here: Edit1 turns each key into its US character itself
+        LatinInField, // not possible here, or it did not hold: Edit1 turns each key into its US
+                      // character itself
     };
     KeyboardSwitch keyboardSwitch() const { return m_keyboardSwitch; }
 

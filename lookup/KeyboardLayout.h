@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
-// Switches the keyboard of the program's X11 display to the US English layout: among the
-// configured layouts (the X keyboard extension's rules names, as set by setxkbmap or the desktop)
-// the group whose layout is "us" is locked, so the very next key press yields Latin letters.
-// Returns false where that cannot be done: no X11 display (Wayland, offscreen), no XKB, no "us"
-// group, or the server did not take the lock. Needs a QGuiApplication.
+#include <functional>
+
+// Switches the keyboard of the program's X11 display to the US English layout: the group of the
+// server's keymap whose keys type the US characters is locked, so the very next key press yields
+// Latin letters. Returns false where that cannot be done: no X11 display (native Wayland,
+// offscreen), an XWayland server (the compositor owns the keyboard there and puts its own group
+// back with the next modifier or focus change), no XKB, no such group, or the lock did not take.
+// Needs a QGuiApplication.
 bool activateUsLayout();
 
-// The keyboard group (0..3) of the US English layout in comma-separated XKB layout and variant
-// lists such as "ru,us" and ",", or -1 when there is none. A plain "us" (no variant, or
-// "basic") wins over a variant such as Dvorak, which moves the letters.
-int usLayoutGroup(const QString &layouts, const QString &variants);
+// What a key types in one group of a keymap: the key symbol of the key with this X11 keycode,
+// shifted or not; 0 (NoSymbol) where that group has nothing on the key.
+using KeymapSymbol = std::function<quint32(quint32 keycode, int group, bool shifted)>;
+
+// The group (0..groups-1) of a keymap that types the US English layout's letters on their keys,
+// or -1 when none does. Among several, the one that agrees with the US layout on the most keys
+// of the main block (digits and punctuation) wins, the first on a tie: plain US before a
+// British layout, while Dvorak, which moves the letters, never counts.
+int usKeymapGroup(int groups, const KeymapSymbol &symbol);

@@ -157,10 +157,22 @@ void TestEdit1KeyPress::typedKey_data()
     QTest::newRow("keypad Enter") << TypedKey{u"\r"_s, 104, Qt::KeypadModifier, Qt::Key_Enter} << Outcome::Searched;
     QTest::newRow("one key, two characters, one refused") << ch(u"aй"_s) << Outcome::Refused;
     QTest::newRow("arrow: no text") << TypedKey{QString(), 113, Qt::NoModifier, Qt::Key_Left} << Outcome::AsPlainField;
-    QTest::newRow("Ctrl with a russian letter types nothing")
+    // Ctrl alone or with Shift makes a command of a key: a line edit inserts nothing.
+    QTest::newRow("Ctrl with a russian letter: a command")
         << ch(u"й"_s, 24, Qt::ControlModifier) << Outcome::AsPlainField;
-    QTest::newRow("Alt with a russian letter types nothing")
-        << ch(u"й"_s, 24, Qt::AltModifier) << Outcome::AsPlainField;
+    QTest::newRow("Ctrl+Shift with a russian letter: a command")
+        << ch(u"Й"_s, 24, Qt::ControlModifier | Qt::ShiftModifier) << Outcome::AsPlainField;
+    // With Alt, Meta or Ctrl+Alt (AltGr) a line edit still inserts the key's text.
+    QTest::newRow("Alt with a russian letter") << ch(u"й"_s, 24, Qt::AltModifier) << Outcome::Refused;
+    QTest::newRow("Meta with a russian letter") << ch(u"й"_s, 24, Qt::MetaModifier) << Outcome::Refused;
+    QTest::newRow("Ctrl+Alt with a russian letter")
+        << ch(u"й"_s, 24, Qt::ControlModifier | Qt::AltModifier) << Outcome::Refused;
+    QTest::newRow("Alt+Shift with a russian capital")
+        << ch(u"Й"_s, 24, Qt::AltModifier | Qt::ShiftModifier) << Outcome::Refused;
+    QTest::newRow("Alt with the space bar") << ch(u" "_s, 65, Qt::AltModifier) << Outcome::Dropped;
+    QTest::newRow("Alt with a latin letter") << ch(u"q"_s, 24, Qt::AltModifier) << Outcome::Inserted;
+    QTest::newRow("Ctrl+Alt with a digit") << ch(u"7"_s, 16, Qt::ControlModifier | Qt::AltModifier)
+                                           << Outcome::Inserted;
 }
 
 void TestEdit1KeyPress::typedKey()
@@ -349,6 +361,7 @@ void TestEdit1KeyPress::afterARefusedKeyTheFieldTypesUsCharacters_data()
     QTest::newRow("№ on Shift+3") << QList{ch(u"№"_s, 12, shift)} << u"#"_s << 1;
     QTest::newRow("russian quote on Shift+2") << QList{ch(u"\""_s, 11, shift)} << u"@"_s << 1;
     QTest::newRow("digit") << QList{ch(u"7"_s, 16)} << u"7"_s << 1;
+    QTest::newRow("Alt+й on the key Q") << QList{ch(u"й"_s, 24, Qt::AltModifier)} << u"q"_s << 1;
     QTest::newRow("greek letter on the key P") << QList{ch(u"θ"_s, 33)} << u"p"_s << 1;
     QTest::newRow("space bar: still dropped") << QList{ch(u" "_s, 65)} << QString() << 1;
     QTest::newRow("callsign by its keys") << keys(u"гф3фис.з"_s, {30, 38, 12, 38, 56, 54, 61, 33})

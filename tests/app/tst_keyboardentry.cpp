@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // Xlib's event type macros would hide QEvent's enumerators of the same names.
@@ -40,12 +41,15 @@ private slots:
     void russianLettersMatchTheServer();
     void windowReportsTheSwitch_data();
     void windowReportsTheSwitch();
+    void aSwitchThatDoesNotHoldIsCaught();
     void programRefusesThenTypesLatin_data();
     void programRefusesThenTypesLatin();
     void cleanupTestCase();
 
 private:
     bool setLayouts(const QString &layouts);
+    // Makes the root window's _XKB_RULES_NAMES name these layouts, whatever the keymap holds.
+    void claimRulesNames(const QString &layouts);
     bool lockGroup(int group);
     int lockedGroup();
     // What a key types in a group of the server's keymap, as Xlib translates it; empty for
@@ -120,6 +124,16 @@ void TestKeyboardEntry::cleanupTestCase()
 bool TestKeyboardEntry::setLayouts(const QString &layouts)
 {
     return run(u"setxkbmap"_s, {u"-layout"_s, layouts, u"-variant"_s, QString(layouts.count(u','), u',')});
+}
+
+void TestKeyboardEntry::claimRulesNames(const QString &layouts)
+{
+    // Rules, model, layouts, variants and options, each ended by a null.
+    const QByteArray names = "evdev\0pc105\0"_ba + layouts.toLatin1() + "\0\0\0"_ba;
+    XChangeProperty(m_observer, DefaultRootWindow(m_observer), XInternAtom(m_observer, "_XKB_RULES_NAMES", False),
+                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char *>(names.constData()),
+                    int(names.size()));
+    XSync(m_observer, False);
 }
 
 bool TestKeyboardEntry::lockGroup(int group)
@@ -213,11 +227,17 @@ void TestKeyboardEntry::windowReportsTheSwitch_data()
     QTest::addColumn<int>("lockedBefore");
     QTest::addColumn<TForm1::KeyboardSwitch>("path");
     QTest::addColumn<int>("lockedAfter");
+    QTest::addColumn<QString>("claimedLayouts"); // what the root window's rules names say, if set
 
-    QTest::newRow("ru,us") << u"ru,us"_s << 0 << TForm1::KeyboardSwitch::SystemLayout << 1;
-    QTest::newRow("us,ru") << u"us,ru"_s << 1 << TForm1::KeyboardSwitch::SystemLayout << 0;
-    QTest::newRow("ru alone") << u"ru"_s << 0 << TForm1::KeyboardSwitch::LatinInField << 0;
-    QTest::newRow("ru,ua: no us") << u"ru,ua"_s << 1 << TForm1::KeyboardSwitch::LatinInField << 1;
+    const auto system = TForm1::KeyboardSwitch::SystemLayout;
+    const auto inField = TForm1::KeyboardSwitch::LatinInField;
+    QTest::newRow("ru,us") << u"ru,us"_s << 0 << system << 1 << QString();
+    QTest::newRow("us,ru") << u"us,ru"_s << 1 << system << 0 << QString();
+    QTest::newRow("ru alone") << u"ru"_s << 0 << inField << 0 << QString();
+    QTest::newRow("ru,ua: no us") << u"ru,ua"_s << 1 << inField << 1 << QString();
+    // XWayland names "us" on its root window whatever the compositor's layouts are.
+    QTest::newRow("ru,us named us") << u"ru,us"_s << 0 << system << 1 << u"us"_s;
+    QTest::newRow("ru alone named us") << u"ru"_s << 0 << inField << 0 << u"us"_s;
 }
 
 // The window tells which way the keyboard went, and the server agrees.
@@ -227,8 +247,11 @@ void TestKeyboardEntry::windowReportsTheSwitch()
     QFETCH(int, lockedBefore);
     QFETCH(TForm1::KeyboardSwitch, path);
     QFETCH(int, lockedAfter);
+    QFETCH(QString, claimedLayouts);
 
     QVERIFY(setLayouts(layouts));
+    if (!claimedLayouts.isEmpty())
+        claimRulesNames(claimedLayouts);
     QVERIFY(lockGroup(lockedBefore));
     PrefixTableFixture table(0);
     QStringList shown;
@@ -248,14 +271,53 @@ void TestKeyboardEntry::windowReportsTheSwitch()
     QCOMPARE(lockedGroup(), lockedAfter);
 }
 
+// The desktop puts the Russian group back after the switch (as a Wayland compositor does under
+// XWayland): the next Russian letter shows that the switch did not hold. It is typed as its US
+// character, with no second warning, and so is every key after it.
+void TestKeyboardEntry::aSwitchThatDoesNotHoldIsCaught()
+{
+    QVERIFY(setLayouts(u"ru,us"_s));
+    QVERIFY(lockGroup(0));
+    PrefixTableFixture table(0);
+    QStringList shown;
+    setMessageInterceptor([&shown](const MessageRequest &r) {
+        shown << r.text;
+        return MessageButton::Ok;
+    });
+    const auto restore = qScopeGuard([] { setMessageInterceptor({}); });
+    TForm1 form(table.folder);
+
+    QKeyEvent shortI(QEvent::KeyPress, 0x419, Qt::NoModifier, 24, 0, 0, u"й"_s);
+    QApplication::sendEvent(form.Edit1, &shortI);
+    QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::SystemLayout);
+    QCOMPARE(lockedGroup(), 1);
+
+    QVERIFY(lockGroup(0));
+    QApplication::sendEvent(form.Edit1, &shortI);
+    QKeyEvent tse(QEvent::KeyPress, 0x426, Qt::ShiftModifier, 25, 0, 0, u"Ц"_s);
+    QApplication::sendEvent(form.Edit1, &tse);
+    QCOMPARE(form.Edit1->text(), u"qW"_s);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::LatinInField);
+    // The field does not fight the desktop over the keyboard.
+    QCOMPARE(lockedGroup(), 0);
+}
+
 void TestKeyboardEntry::programRefusesThenTypesLatin_data()
 {
     QTest::addColumn<QString>("layouts");
     QTest::addColumn<int>("lockedAfter");
+    QTest::addColumn<bool>("desktopTakesItBack"); // the Russian group is locked again after the switch
+    QTest::addColumn<QStringList>("held");        // modifier keys held with the first, refused key
 
-    // The Russian group is locked first in both.
-    QTest::newRow("ru,us: the US group is locked") << u"ru,us"_s << 1;
-    QTest::newRow("ru alone: the field types Latin itself") << u"ru"_s << 0;
+    // The Russian group is locked first in all.
+    QTest::newRow("ru,us: the US group is locked") << u"ru,us"_s << 1 << false << QStringList();
+    QTest::newRow("ru alone: the field types Latin itself") << u"ru"_s << 0 << false << QStringList();
+    QTest::newRow("ru,us: the lock does not hold") << u"ru,us"_s << 1 << true << QStringList();
+    // A line edit inserts the text of these keys, so the filter must see them too. (Ctrl+Alt+Q
+    // types Ctrl+Q's control character here, which a line edit does not insert.)
+    QTest::newRow("ru,us: Alt+Q") << u"ru,us"_s << 1 << false << QStringList{u"Alt_L"_s};
+    QTest::newRow("ru alone: Meta+Q") << u"ru"_s << 0 << false << QStringList{u"Super_L"_s};
 }
 
 // The program itself, started as a user would start it, typed into through the X server: the
@@ -265,6 +327,8 @@ void TestKeyboardEntry::programRefusesThenTypesLatin()
 {
     QFETCH(QString, layouts);
     QFETCH(int, lockedAfter);
+    QFETCH(bool, desktopTakesItBack);
+    QFETCH(QStringList, held);
 
     QVERIFY(setLayouts(layouts));
     QVERIFY(lockGroup(0));
@@ -293,13 +357,21 @@ void TestKeyboardEntry::programRefusesThenTypesLatin()
     QVERIFY(xte({u"mousemove %1 %2"_s.arg(field.x()).arg(field.y()), u"mouseclick 1"_s}));
 
     // The key Q (keycode 24) is the only one that carries this symbol in these layouts.
-    QVERIFY(xte({u"key Cyrillic_shorti"_s}));
+    QStringList firstKey;
+    for (const QString &modifier : held)
+        firstKey << u"keydown "_s + modifier;
+    firstKey << u"key Cyrillic_shorti"_s;
+    for (const QString &modifier : held)
+        firstKey << u"keyup "_s + modifier;
+    QVERIFY(xte(firstKey));
     QTRY_VERIFY_WITH_TIMEOUT(viewableWindow(u"Warning"_s).has_value(), 30000);
     // The keyboard is switched once the warning has been read.
     QCOMPARE(lockedGroup(), 0);
     QVERIFY(xte({u"key Return"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(!viewableWindow(u"Warning"_s).has_value(), 30000);
     QTRY_COMPARE(lockedGroup(), lockedAfter);
+    if (desktopTakesItBack)
+        QVERIFY(lockGroup(0));
 
     // Q, Shift+Q, U, 3, Shift+3 (№ on the Russian layout) and the key of "." on the US layout
     // (ю on the Russian one), each named by a symbol only that key carries here.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "KeyboardLayout.h"
+#include "LatinKeyMap.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,6 +30,7 @@ private slots:
 private:
     bool onXvfb();
     bool setLayouts(const QString &layouts, const QString &variants);
+    bool claimRulesNames(const QString &layouts);
     bool lockGroup(int group);
     int lockedGroup();
     static bool typeKey(const QString &keysym);
@@ -36,30 +39,60 @@ private:
     Display *m_observer = nullptr;
 };
 
+namespace {
+
+// A keymap of one-letter groups for usKeymapGroup(): U the US layout, R the Russian letters on
+// the US digits and punctuation, G a British-like layout (the US letters, other signs on a few
+// keys), D Dvorak (the letters moved), - a group with nothing on any key.
+quint32 symbolOf(char kind, quint32 keycode, bool shifted)
+{
+    const std::optional<char32_t> us = usLayoutCharacter(keycode, shifted);
+    if (!us || kind == '-')
+        return 0;
+    const bool letter = QChar::isLetter(*us);
+    switch (kind) {
+    case 'U':
+        return *us;
+    case 'R':
+        return letter ? 0x6c0 + (*us & 0x1f) : *us; // Cyrillic key symbols
+    case 'G':
+        return (keycode == 11 && shifted) ? '"' : (keycode == 48 && shifted) ? '@' : *us;
+    case 'D':
+        if (!letter)
+            return *us;
+        const char32_t moved = (QChar::toLower(*us) - U'a' + 1) % 26 + U'a';
+        return shifted ? QChar::toUpper(moved) : moved;
+    }
+    return 0;
+}
+
+} // namespace
+
 void TestKeyboardLayout::usLayoutGroup_data()
 {
-    QTest::addColumn<QString>("layouts");
-    QTest::addColumn<QString>("variants");
+    QTest::addColumn<QString>("groups");
     QTest::addColumn<int>("group");
 
-    QTest::newRow("ru,us") << u"ru,us"_s << u","_s << 1;
-    QTest::newRow("us first") << u"us,ru"_s << QString() << 0;
-    QTest::newRow("third of three") << u"ru,de,us"_s << u",,"_s << 2;
-    QTest::newRow("ru alone") << u"ru"_s << QString() << -1;
-    QTest::newRow("no layouts named") << QString() << QString() << -1;
-    QTest::newRow("us-like names are not us") << u"ru,usa,gb"_s << QString() << -1;
-    QTest::newRow("plain us beats dvorak") << u"ru,us,us"_s << u",dvorak,"_s << 2;
-    QTest::newRow("basic is plain") << u"us,ru"_s << u"basic,"_s << 0;
-    QTest::newRow("dvorak when there is nothing else") << u"ru,us"_s << u",dvorak"_s << 1;
-    QTest::newRow("beyond the four groups") << u"ru,de,fr,ua,us"_s << QString() << -1;
+    QTest::newRow("ru,us") << u"RU"_s << 1;
+    QTest::newRow("us,ru") << u"UR"_s << 0;
+    QTest::newRow("ru,gb,us: us beats the British signs") << u"RGU"_s << 2;
+    QTest::newRow("ru,gb: British letters are Latin") << u"RG"_s << 1;
+    QTest::newRow("ru alone") << u"R"_s << -1;
+    QTest::newRow("ru,dvorak: the letters moved") << u"RD"_s << -1;
+    QTest::newRow("dvorak,us") << u"DU"_s << 1;
+    QTest::newRow("empty group") << u"-U"_s << 1;
+    QTest::newRow("no groups") << QString() << -1;
+    QTest::newRow("us twice: the first") << u"RUU"_s << 1;
 }
 
 void TestKeyboardLayout::usLayoutGroup()
 {
-    QFETCH(QString, layouts);
-    QFETCH(QString, variants);
+    QFETCH(QString, groups);
     QFETCH(int, group);
-    QCOMPARE(::usLayoutGroup(layouts, variants), group);
+    const int found = usKeymapGroup(int(groups.size()), [&groups](quint32 keycode, int g, bool shifted) {
+        return symbolOf(groups[g].toLatin1(), keycode, shifted);
+    });
+    QCOMPARE(found, group);
 }
 
 void TestKeyboardLayout::noSwitchOffscreen()
@@ -97,6 +130,18 @@ int TestKeyboardLayout::lockedGroup()
     return state.locked_group;
 }
 
+// Overwrites the root window's _XKB_RULES_NAMES (rules, model, layouts, variants, options, each
+// ended by a null) so that it names other layouts than the keymap holds.
+bool TestKeyboardLayout::claimRulesNames(const QString &layouts)
+{
+    const QByteArray names = "evdev\0pc105\0"_ba + layouts.toLatin1() + "\0\0\0"_ba;
+    const Atom property = XInternAtom(m_observer, "_XKB_RULES_NAMES", False);
+    XChangeProperty(m_observer, DefaultRootWindow(m_observer), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(names.constData()), int(names.size()));
+    XSync(m_observer, False);
+    return true;
+}
+
 // Presses and releases the key that carries keysym, through the XTEST extension.
 bool TestKeyboardLayout::typeKey(const QString &keysym)
 {
@@ -110,14 +155,20 @@ void TestKeyboardLayout::locksTheUsGroup_data()
     QTest::addColumn<int>("lockedBefore");
     QTest::addColumn<bool>("switched");
     QTest::addColumn<int>("lockedAfter");
+    QTest::addColumn<QString>("claimedLayouts"); // what the root window's rules names say, if set
 
-    QTest::newRow("ru,us") << u"ru,us"_s << u","_s << 0 << true << 1;
-    QTest::newRow("us,ru") << u"us,ru"_s << u","_s << 1 << true << 0;
-    QTest::newRow("ru,de,us") << u"ru,de,us"_s << u",,"_s << 1 << true << 2;
-    QTest::newRow("us already locked") << u"ru,us"_s << u","_s << 1 << true << 1;
-    QTest::newRow("plain us beats dvorak") << u"ru,us,us"_s << u",dvorak,"_s << 0 << true << 2;
-    QTest::newRow("ru alone") << u"ru"_s << QString() << 0 << false << 0;
-    QTest::newRow("ru,ua: no us") << u"ru,ua"_s << u","_s << 1 << false << 1;
+    QTest::newRow("ru,us") << u"ru,us"_s << u","_s << 0 << true << 1 << QString();
+    QTest::newRow("us,ru") << u"us,ru"_s << u","_s << 1 << true << 0 << QString();
+    QTest::newRow("ru,de,us") << u"ru,de,us"_s << u",,"_s << 1 << true << 2 << QString();
+    QTest::newRow("us already locked") << u"ru,us"_s << u","_s << 1 << true << 1 << QString();
+    QTest::newRow("plain us beats dvorak") << u"ru,us,us"_s << u",dvorak,"_s << 0 << true << 2 << QString();
+    QTest::newRow("ru,dvorak: no US letters") << u"ru,us"_s << u",dvorak"_s << 0 << false << 0 << QString();
+    QTest::newRow("ru alone") << u"ru"_s << QString() << 0 << false << 0 << QString();
+    QTest::newRow("ru,ua: no us") << u"ru,ua"_s << u","_s << 1 << false << 1 << QString();
+    // As XWayland's root window does: it names "us" whatever keymap the compositor gave it.
+    QTest::newRow("ru,us named us") << u"ru,us"_s << u","_s << 0 << true << 1 << u"us"_s;
+    QTest::newRow("ru alone named us") << u"ru"_s << QString() << 0 << false << 0 << u"us"_s;
+    QTest::newRow("us,ru named ru,us") << u"us,ru"_s << u","_s << 1 << true << 0 << u"ru,us"_s;
 }
 
 void TestKeyboardLayout::locksTheUsGroup()
@@ -127,9 +178,12 @@ void TestKeyboardLayout::locksTheUsGroup()
     QFETCH(int, lockedBefore);
     QFETCH(bool, switched);
     QFETCH(int, lockedAfter);
+    QFETCH(QString, claimedLayouts);
 
     QVERIFY(onXvfb());
     QVERIFY(setLayouts(layouts, variants));
+    if (!claimedLayouts.isEmpty())
+        QVERIFY(claimRulesNames(claimedLayouts));
     QVERIFY(lockGroup(lockedBefore));
 
     QCOMPARE(activateUsLayout(), switched);
