@@ -61,6 +61,27 @@ private:
 
 namespace {
 
+// Answers every message the window shows with OK and keeps its text, while it lives.
+class ShownMessages
+{
+public:
+    ShownMessages()
+    {
+        setMessageInterceptor([this](const MessageRequest &r) {
+            m_texts << r.text;
+            return MessageButton::Ok;
+        });
+    }
+    ~ShownMessages() { setMessageInterceptor({}); }
+    Q_DISABLE_COPY_MOVE(ShownMessages)
+
+    const QStringList &texts() const { return m_texts; }
+    qsizetype size() const { return m_texts.size(); }
+
+private:
+    QStringList m_texts;
+};
+
 const QString WindowTitle = u"Справочник по префиксам."_s;
 // Edit1's place in the window's layout at 96 dpi, and the window's width there.
 const QRect Edit1Design(8, 56, 305, 37);
@@ -254,18 +275,13 @@ void TestKeyboardEntry::windowReportsTheSwitch()
         claimRulesNames(claimedLayouts);
     QVERIFY(lockGroup(lockedBefore));
     PrefixTableFixture table(0);
-    QStringList shown;
-    setMessageInterceptor([&shown](const MessageRequest &r) {
-        shown << r.text;
-        return MessageButton::Ok;
-    });
-    const auto restore = qScopeGuard([] { setMessageInterceptor({}); });
+    ShownMessages shown;
     TForm1 form(table.folder);
     QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::NotSwitched);
 
     QKeyEvent key(QEvent::KeyPress, 0x419, Qt::NoModifier, 24, 0, 0, u"й"_s);
     QApplication::sendEvent(form.Edit1, &key);
-    QCOMPARE(shown, QStringList{u"Будьте внимательнее.Автоматически включён английский шрифт"_s});
+    QCOMPARE(shown.texts(), QStringList{u"Будьте внимательнее.Автоматически включён английский шрифт"_s});
     QVERIFY(form.Edit1->text().isEmpty());
     QCOMPARE(form.keyboardSwitch(), path);
     QCOMPARE(lockedGroup(), lockedAfter);
@@ -279,12 +295,7 @@ void TestKeyboardEntry::aSwitchThatDoesNotHoldIsCaught()
     QVERIFY(setLayouts(u"ru,us"_s));
     QVERIFY(lockGroup(0));
     PrefixTableFixture table(0);
-    QStringList shown;
-    setMessageInterceptor([&shown](const MessageRequest &r) {
-        shown << r.text;
-        return MessageButton::Ok;
-    });
-    const auto restore = qScopeGuard([] { setMessageInterceptor({}); });
+    ShownMessages shown;
     TForm1 form(table.folder);
 
     QKeyEvent shortI(QEvent::KeyPress, 0x419, Qt::NoModifier, 24, 0, 0, u"й"_s);

@@ -1,11 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs a command against a private Xvfb server on a free display, then stops that server (by its pid).
+#   run_under_xvfb.sh [--screen WxHxDEPTH] command...
 set -eu
+
+screen=1024x768x24
+if [ "${1:-}" = "--screen" ]; then
+  screen=$2
+  shift 2
+fi
 
 tmp=$(mktemp -d)
 # -displayfd: the server picks a free display itself and writes its number once clients may connect.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 trap 'exit 130' INT TERM
