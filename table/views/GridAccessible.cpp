@@ -7,8 +7,6 @@
 
 #include <utility>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 bool creatingQtTable = false;

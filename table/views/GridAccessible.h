@@ -10,7 +10,8 @@ class DBGrid;
 // The grid as a screen reader sees it: Qt's own accessible table, except that the selected row is
 // the current record's. The grid selects only its current cell, on screen and in its selection
 // model; a screen reader asking for the selected rows hears the record the indicator marks.
-// The row header of that row is selected too. Everything else is answered by Qt's table.
+// The row header of that row is selected too. Everything else is answered by Qt's table, which
+// this wraps: Qt's table class is not exported from its library, so it cannot be derived from.
 class GridAccessible : public QAccessibleInterface, public QAccessibleTableInterface
 {
 public:
