@@ -33,6 +33,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     Indicator indicator(int row) const;
+    // The row the indicator marks, -1 for none.
+    int currentRow() const { return m_current >= 0 && m_current < m_rows ? m_current : -1; }
 
     // The most characters a cell editor of the column takes: n for a field declared CHAR(n) or
     // VARCHAR(n) (any ...CHAR(n)), 0 for no limit.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DBGrid.h"
+#include "GridAccessible.h"
 #include "MessageDialog.h"
 #include "ViewAction.h"
 
@@ -17,6 +18,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -189,6 +191,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     setHorizontalHeader(new TitleHeader(this));
     setVerticalHeader(new IndicatorHeader(this));
     setModel(m_model);
+    GridAccessible::install();
+    const auto tellCurrentRow = [this] {
+        const int row = m_model->currentRow();
+        GridAccessible::currentRowMoved(this, std::exchange(m_accessibleRow, row), row);
+    };
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, tellCurrentRow);
+    connect(m_model, &QAbstractItemModel::modelReset, this, tellCurrentRow);
     setItemDelegate(new DBGridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

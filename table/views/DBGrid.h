@@ -103,4 +103,5 @@ private:
     QPersistentModelIndex m_editorIndex;  // its cell
     QPointer<QWidget> m_refusedEditor;    // an editor whose text its field just refused
     bool m_openingRecord = false;         // the first key typed is opening the record
+    int m_accessibleRow = -1;             // the current record's row a screen reader was told of
 };

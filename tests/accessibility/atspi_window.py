@@ -79,7 +79,8 @@ class Events:
 class WindowThroughAtspi(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.events = Events("object:state-changed:focused", "object:state-changed:showing")
+        cls.events = Events("object:state-changed:focused", "object:state-changed:showing",
+                            "object:state-changed:selected")
         cls.program = desktop_session.Program(EXECUTABLE, TABLE, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         cls.program.focus()
         pid = cls.program.process.pid
@@ -125,6 +126,31 @@ class WindowThroughAtspi(unittest.TestCase):
                 return row
         return -1
 
+    def row_header_child(self, row):
+        """The row's header as the table's child (the table's children go row by row, header first)."""
+        return self.grid.getChildAtIndex((row + 1) * (self.table.nColumns + 1))
+
+    def assert_selected_row(self, row):
+        """The table reports the current record's row, and only it, as selected; so does its header."""
+        self.assertEqual((self.table.nSelectedRows, list(self.table.getSelectedRows())), (1, [row]))
+        neighbours = [r for r in (row - 1, row, row + 1) if r >= 0]
+        self.assertEqual([r for r in neighbours if self.table.isRowSelected(r)], [row])
+        headers = [self.row_header_child(r) for r in neighbours]
+        self.assertEqual([h.getRole() for h in headers], [pyatspi.ROLE_TABLE_ROW_HEADER] * len(headers))
+        self.assertEqual([r for r, h in zip(neighbours, headers) if h.getState().contains(pyatspi.STATE_SELECTED)],
+                         [row])
+
+    def row_header_selections(self):
+        """The row headers' selected state as it changed: (the header's name now, selected)."""
+        return [(e[2], e[3]) for e in self.events.seen
+                if e[0] == "object:state-changed:selected" and e[1] == pyatspi.ROLE_TABLE_ROW_HEADER]
+
+    def assert_selection_moved(self):
+        """The row left is unselected and the current record's selected, in that order."""
+        wait_for(lambda: len(self.row_header_selections()) >= 2, "the row headers' selected state to change")
+        pump(0.3)
+        self.assertEqual(self.row_header_selections(), [("", 0), ("Current record", 1)])
+
     # The tests run in name order; each leaves the focus where the next can start from it.
 
     def test_1_window_and_controls_have_names(self):
@@ -148,6 +174,7 @@ class WindowThroughAtspi(unittest.TestCase):
 
     def test_2_ctrl_tab_leaves_the_grid_and_cycles_the_window(self):
         wait_for(lambda: focused(self.grid), "the grid to have the focus at start-up")
+        self.assert_selected_row(self.current_row())
         # Tab keeps its place in the grid.
         self.program.keys("Tab", "shift+Tab")
         pump(0.5)
@@ -197,6 +224,9 @@ class WindowThroughAtspi(unittest.TestCase):
                           if e[0] == "object:state-changed:focused" and e[3] == 1]
                 self.assertEqual(claims, [])
                 self.assertTrue(focused(self.field))
+                # The found record's row is the selected one, and its header says it became selected.
+                self.assert_selection_moved()
+                self.assert_selected_row(self.current_row())
                 self.program.type("/p")
                 wait_for(lambda: self.field.queryText().getText(0, -1) == callsign.upper() + "/p",
                          "the typed keys in the field")
@@ -211,6 +241,18 @@ class WindowThroughAtspi(unittest.TestCase):
         wait_for(lambda: self.table.getRowHeader(0).name, "the first record to be current")
         self.assertEqual(self.table.getRowHeader(0).name, "Current record")
         self.assertEqual(self.table.getRowHeader(1).name, "")
+        self.assert_selected_row(0)
+        # Moving the record moves the selected row with it, and no more than the current cell is selected.
+        for key, row in (("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0)):
+            with self.subTest(key=key, row=row):
+                self.events.clear()
+                self.program.keys(key)
+                wait_for(lambda: self.table.getRowHeader(row).name == "Current record", "row %d to be current" % row)
+                self.assert_selection_moved()
+                self.assert_selected_row(row)
+                selected_cells = [c for c in range(self.table.nColumns)
+                                  if self.table.getAccessibleAt(row, c).getState().contains(pyatspi.STATE_SELECTED)]
+                self.assertEqual(len(selected_cells), 1)
         self.program.keys("End")  # the last column, the memo's (MEMO), is not editable
         self.program.keys("Home", "Right")
         self.program.type("x")
@@ -226,6 +268,7 @@ class WindowThroughAtspi(unittest.TestCase):
         self.program.keys("Insert")
         wait_for(lambda: self.table.getRowHeader(0).name == "Current record, inserting", "the inserting state")
         self.assertEqual(self.table.getRowHeader(1).name, "")
+        self.assert_selected_row(0)
         self.program.keys("Escape")
         wait_for(lambda: self.table.getRowHeader(0).name == "Current record", "browsing after the insert")
         self.assertEqual(self.table.getAccessibleAt(0, 0).name, "1A")
