@@ -91,6 +91,22 @@ void GridAccessible::currentRowMoved(DBGrid *grid, int previous, int current)
     }
 }
 
+void GridAccessible::currentCellFocused(DBGrid *grid)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (!QAccessible::isActive() || !current.isValid())
+        return;
+    auto *table = dynamic_cast<GridAccessible *>(QAccessible::queryAccessibleInterface(grid));
+    if (!table)
+        return;
+    const int index = table->indexOfChild(table->cellAt(current.row(), current.column()));
+    if (index < 0)
+        return;
+    QAccessibleEvent event(grid, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
 GridAccessible::GridAccessible(DBGrid *grid, QAccessibleInterface *qtTable) : m_grid(grid), m_qt(qtTable) {}
 
 GridAccessible::~GridAccessible()

@@ -22,6 +22,10 @@ public:
     // (either -1 for none).
     static void currentRowMoved(DBGrid *grid, int previous, int current);
 
+    // Tells a screen reader that the grid's current cell has the focus, as the view itself
+    // does only when the current cell changes.
+    static void currentCellFocused(DBGrid *grid);
+
     GridAccessible(DBGrid *grid, QAccessibleInterface *qtTable);
     ~GridAccessible() override;
 

@@ -234,6 +234,15 @@ class WindowThroughAtspi(unittest.TestCase):
         row = self.current_row()
         self.assertEqual(self.table.getAccessibleAt(row, 0).name, "U")
         self.assertEqual(self.table.getRowHeader(row).name, "Current record")
+        # Back in the grid, a screen reader is told which cell has the focus: the found record's.
+        self.events.clear()
+        self.focus_grid()
+        wait_for(lambda: any(e[0] == "object:state-changed:focused" and e[3] == 1 and e[1] == pyatspi.ROLE_TABLE_CELL
+                             for e in self.events.seen), "a focus event for the grid's current cell")
+        pump(0.3)
+        claims = [(e[1], e[2]) for e in self.events.seen if e[0] == "object:state-changed:focused" and e[3] == 1]
+        # After the grid's own, so that the cell is what a screen reader reads last.
+        self.assertEqual(claims[-1], (pyatspi.ROLE_TABLE_CELL, "U"))
 
     def test_4_row_header_tells_the_record_state(self):
         self.focus_grid()

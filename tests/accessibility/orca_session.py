@@ -108,6 +108,11 @@ def main():
         log.wait_for("the dialog's button", r"^OK push button")
         program.keys("Return")
         log.wait_for("the field again after OK", r"^Позывной text")
+        # Back in the grid the current record is read, not just the table.
+        program.keys("ctrl+shift+Tab")
+        log.wait_for("the grid on coming back", r"^table with \d+ rows")
+        log.wait_for("the current record's prefix after it", r"^DL\.?$")
+        log.wait_for("and its entity", r"^Fed\. Rep\. of Germany")
         print("the answer was said as: %r" % answer)
     except AssertionError as error:
         print("FAIL:", error)
