@@ -26,14 +26,11 @@ QAccessibleInterface *frameFactory(const QString &className, QObject *object)
     return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
 }
 
+// The first line of a field of the current record; empty where the table has no such field.
 QString fieldText(const Table &table, const QString &name)
 {
-    const auto &fields = table.fields();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return table.value(int(i)).toString().section(u'\n', 0, 0).trimmed();
-    }
-    return {};
+    const int field = table.fieldIndex(name);
+    return field < 0 ? QString() : table.value(field).toString().section(u'\n', 0, 0).trimmed();
 }
 
 } // namespace
