@@ -168,7 +168,7 @@ public:
                 return true;
             }
             if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
-                return false; // not the next cell: the key goes up to the grid, which leaves it
+                return false; // not the next cell: the key goes up to the window, which moves the focus on
 
         } else if (event->type() == QEvent::FocusOut) {
             // A message or a menu coming up does not end the cell's editing, nor does a click
@@ -387,10 +387,9 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     Table *t = table();
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
-        // Tab stays in the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid, as in Qt's own
-        // controls that keep Tab.
-        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
-        event->accept();
+        // Tab stays in the cells; Ctrl+Tab and Ctrl+Shift+Tab go up to the window, which moves
+        // the focus on as for any control that keeps Tab.
+        event->ignore();
         return;
     }
     if (t) {

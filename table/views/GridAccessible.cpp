@@ -73,11 +73,17 @@ void GridAccessible::install()
     Q_UNUSED(installed);
 }
 
+GridAccessible *GridAccessible::of(DBGrid *grid)
+{
+    // Nothing is made while no screen reader listens.
+    if (!QAccessible::isActive())
+        return nullptr;
+    return dynamic_cast<GridAccessible *>(QAccessible::queryAccessibleInterface(grid));
+}
+
 void GridAccessible::currentRowMoved(DBGrid *grid, int previous, int current)
 {
-    if (!QAccessible::isActive() || previous == current)
-        return;
-    auto *table = dynamic_cast<GridAccessible *>(QAccessible::queryAccessibleInterface(grid));
+    GridAccessible *table = previous != current ? of(grid) : nullptr;
     if (!table)
         return;
     // The row headers' selected state changes, and with it the table's selection.
@@ -94,9 +100,7 @@ void GridAccessible::currentRowMoved(DBGrid *grid, int previous, int current)
 void GridAccessible::currentCellFocused(DBGrid *grid)
 {
     const QModelIndex current = grid->currentIndex();
-    if (!QAccessible::isActive() || !current.isValid())
-        return;
-    auto *table = dynamic_cast<GridAccessible *>(QAccessible::queryAccessibleInterface(grid));
+    GridAccessible *table = current.isValid() ? of(grid) : nullptr;
     if (!table)
         return;
     const int index = table->indexOfChild(table->cellAt(current.row(), current.column()));

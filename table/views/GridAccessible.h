@@ -75,6 +75,8 @@ public:
     int currentRow() const;
 
 private:
+    // The grid's accessible table while a screen reader listens, else null.
+    static GridAccessible *of(DBGrid *grid);
     int rowHeaderIndex(int row) const;
     void forgetRowHeaders() const;
     QAccessibleTableInterface *qtTable() const { return m_qt->tableInterface(); }
