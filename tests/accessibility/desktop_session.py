@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""A desktop of its own for a test that talks to prefixbook through AT-SPI: an X server, a private
-D-Bus session bus with the accessibility bus on it, and the program in a folder of its own (it
-edits its table there, never the one in the build)."""
+"""A desktop of its own for a test that talks to prefixbook through AT-SPI, on the private X server
+it is run on (run_under_xvfb.sh): a private D-Bus session bus with the accessibility bus on it,
+and the program in a folder of its own (it edits its table there, never the one in the build)."""
 
 import os
 import shutil
@@ -11,26 +11,10 @@ import tempfile
 import time
 
 
-def start_x_server():
-    """Starts Xvfb on a free display; returns the process and the display name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number
-
-
 def run_in_session(argv):
-    """Runs this script again with argv inside a private session bus on a new X server, and exits
-    with its exit code. The bus gets the display, so the accessibility bus it starts can use it."""
-    server, display = start_x_server()
-    env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
+    """Runs this script again with argv inside a private session bus, and exits with its exit code.
+    The bus gets the display, so the accessibility bus it starts can use it."""
+    env = dict(os.environ, NO_AT_BRIDGE="1")
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env.pop("AT_SPI_BUS_ADDRESS", None)
     env.pop("WAYLAND_DISPLAY", None)
@@ -43,8 +27,6 @@ def run_in_session(argv):
         script = ("dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR HOME && exec \"$@\"")
         code = subprocess.call(["dbus-run-session", "--", "sh", "-c", script, "sh", *argv], env=env)
     finally:
-        server.terminate()
-        server.wait()
         shutil.rmtree(home, ignore_errors=True)
     sys.exit(code)
 
