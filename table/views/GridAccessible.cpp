@@ -88,11 +88,10 @@ void GridAccessible::currentRowMoved(DBGrid *grid, int previous, int current)
         return;
     // The row headers' selected state changes, and with it the table's selection.
     for (const auto &[row, type] : {std::pair{previous, QAccessible::SelectionRemove}, {current, QAccessible::SelectionAdd}}) {
-        const int index = row >= 0 && row < table->rowCount() ? table->rowHeaderIndex(row) : -1;
-        if (index < 0)
+        if (row < 0 || row >= table->rowCount())
             continue;
         QAccessibleEvent event(grid, type);
-        event.setChild(index);
+        event.setChild(table->rowHeaderIndex(row));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -127,11 +126,16 @@ int GridAccessible::currentRow() const
     return m_grid ? m_grid->gridModel()->currentRow() : -1;
 }
 
+// Qt's table numbers its children row by row, the column titles' row first, each row starting
+// with its header.
 int GridAccessible::rowHeaderIndex(int row) const
 {
-    // Qt's table numbers its children row by row, each row starting with its header.
-    const int cell = m_qt->indexOfChild(qtTable()->cellAt(row, 0));
-    return cell > 0 ? cell - 1 : -1;
+    return (row + 1) * (columnCount() + 1);
+}
+
+int GridAccessible::rowOfHeader(int index) const
+{
+    return index / (columnCount() + 1) - 1;
 }
 
 void GridAccessible::forgetRowHeaders() const
@@ -174,8 +178,7 @@ QAccessibleInterface *GridAccessible::child(int index) const
     QAccessibleInterface *qtChild = m_qt->child(index);
     if (!qtChild || qtChild->role() != QAccessible::RowHeader)
         return qtChild;
-    const int row = index / (columnCount() + 1) - 1;
-    auto *header = new RowHeaderAccessible(const_cast<GridAccessible *>(this), qtChild, row);
+    auto *header = new RowHeaderAccessible(const_cast<GridAccessible *>(this), qtChild, rowOfHeader(index));
     m_rowHeaders.insert(index, QAccessible::registerAccessibleInterface(header));
     return header;
 }

@@ -77,7 +77,8 @@ public:
 private:
     // The grid's accessible table while a screen reader listens, else null.
     static GridAccessible *of(DBGrid *grid);
-    int rowHeaderIndex(int row) const;
+    int rowHeaderIndex(int row) const; // the child index of the row's header
+    int rowOfHeader(int index) const;  // and back
     void forgetRowHeaders() const;
     QAccessibleTableInterface *qtTable() const { return m_qt->tableInterface(); }
 
