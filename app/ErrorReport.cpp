@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ErrorReport.h"
 #include "ApplicationTitle.h"
-#include "DatabaseError.h"
+#include "Error.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,7 +29,7 @@ QString errorMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
+    } catch (const Error &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

@@ -16,7 +16,7 @@
 // point decides alike for characters with and without a Windows-1251 code.
 QString errorReportText(const QString &message);
 
-// The message of an error: DatabaseError's text, a std::exception's what() read as UTF-8.
+// The message of an error: Error's text, a std::exception's what() read as UTF-8.
 QString errorMessage(std::exception_ptr error);
 
 // Shows the report for an error's message and returns when it has been closed.

@@ -6,6 +6,7 @@
 #include "DBNavigator.h"
 #include "DataSource.h"
 #include "EntryFilter.h"
+#include "Error.h"
 #include "ErrorReport.h"
 #include "Fonts.h"
 #include "KeyboardLayout.h"
@@ -13,6 +14,7 @@
 #include "MessageDialog.h"
 #include "PrefixSearch.h"
 #include "Resources.h"
+#include "Schema.h"
 #include "Table.h"
 #include "UiLoader.h"
 #include "WindowAccessibility.h"
@@ -38,7 +40,7 @@ T *control(QWidget *root, const QString &name)
 {
     T *widget = root->findChild<T *>(name, Qt::FindDirectChildrenOnly);
     if (!widget) {
-        throw LayoutError(u"Form1: the layout %1 has no %2 named %3"_s.arg(
+        throw Error(u"Form1: the layout %1 has no %2 named %3"_s.arg(
             LayoutResource, QString::fromLatin1(T::staticMetaObject.className()), name));
     }
     return widget;
@@ -104,18 +106,18 @@ TForm1::~TForm1() = default;
 
 QString TForm1::tableNameIn(const QString &folder)
 {
-    return QDir(folder).filePath(u"DXCC22"_s);
+    return QDir(folder).filePath(Schema::TableName);
 }
 
 void TForm1::loadLayout()
 {
     QFile file(LayoutResource);
     if (!file.open(QIODevice::ReadOnly))
-        throw LayoutError(u"Form1: cannot read the layout %1"_s.arg(LayoutResource));
+        throw Error(u"Form1: cannot read the layout %1"_s.arg(LayoutResource));
     UiLoader loader;
     QWidget *root = loader.load(&file, m_clientArea);
     if (!root)
-        throw LayoutError(u"Form1: cannot build the layout %1: %2"_s.arg(LayoutResource, loader.errorString()));
+        throw Error(u"Form1: cannot build the layout %1: %2"_s.arg(LayoutResource, loader.errorString()));
     m_client = root;
     m_client->setBackgroundRole(QPalette::Button);
     m_client->setAutoFillBackground(true);
@@ -188,14 +190,14 @@ void TForm1::bindDataAwareControls()
                 source = component;
         }
         if (!source || !widget->setProperty("dataSource", QVariant::fromValue(qobject_cast<DataSource *>(source)))) {
-            throw LayoutError(u"Form1: %1 cannot be bound to the data source \"%2\""_s.arg(
+            throw Error(u"Form1: %1 cannot be bound to the data source \"%2\""_s.arg(
                 widget->objectName(), name.toString()));
         }
     }
     for (QWidget *view : {static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(DBMemo1),
                           static_cast<QWidget *>(DBNavigator1)}) {
         if (!view->property("dataSource").value<DataSource *>())
-            throw LayoutError(u"Form1: the layout binds %1 to no data source"_s.arg(view->objectName()));
+            throw Error(u"Form1: the layout binds %1 to no data source"_s.arg(view->objectName()));
     }
 }
 
@@ -289,7 +291,7 @@ void TForm1::Button1Click(QObject *)
         return;
     }
     const auto found = findPrefix(entered, [this](const QString &key) {
-        return Table1->locate(u"Prefix"_s, key, true);
+        return Table1->locate(Schema::Field::Prefix, key, true);
     });
     if (found)
         m_announcement->say(WindowAccessibility::foundRecordText(*Table1));

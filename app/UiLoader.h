@@ -4,15 +4,6 @@
 #include <QStringList>
 #include <QUiLoader>
 
-#include <stdexcept>
-
-// A layout that cannot be built as the window needs it.
-class LayoutError : public std::runtime_error
-{
-public:
-    explicit LayoutError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
-
 namespace detail {
 // Hides the Designer plugin folders from QUiLoader's constructor, which would otherwise load
 // every plugin installed on the system; the window uses none of them.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "WindowAccessibility.h"
+#include "Schema.h"
 #include "Table.h"
 
 #include <QAccessible>
@@ -45,7 +46,7 @@ void WindowAccessibility::reportAsFrame(const QString &className)
 QString WindowAccessibility::foundRecordText(const Table &table)
 {
     QStringList parts;
-    for (const QString &name : {u"Prefix"_s, u"Country"_s, u"F7"_s}) {
+    for (const QString &name : {Schema::Field::Prefix, Schema::Field::Country, Schema::Field::Memo}) {
         const QString text = fieldText(table, name);
         if (!text.isEmpty() && !parts.contains(text))
             parts << text;

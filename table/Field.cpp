@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Field.h"
 
-#include "DatabaseError.h"
+#include "Error.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -75,7 +75,7 @@ QVariant fieldValueFromText(const Field &field, const QString &text)
         bool ok = false;
         const qlonglong value = text.trimmed().toLongLong(&ok);
         if (!ok)
-            throw DatabaseError(u"'%1' is not a valid integer value"_s.arg(text));
+            throw Error(u"'%1' is not a valid integer value"_s.arg(text));
         return value;
     }
     case FieldKind::Float: {
@@ -84,11 +84,11 @@ QVariant fieldValueFromText(const Field &field, const QString &text)
         bool ok = false;
         const double value = QLocale::c().toDouble(normalized, &ok);
         if (!ok)
-            throw DatabaseError(u"'%1' is not a valid floating point value"_s.arg(text));
+            throw Error(u"'%1' is not a valid floating point value"_s.arg(text));
         return value;
     }
     case FieldKind::Blob:
-        throw DatabaseError(u"Field '%1' holds binary data and cannot be edited as text"_s.arg(field.name));
+        throw Error(u"Field '%1' holds binary data and cannot be edited as text"_s.arg(field.name));
     case FieldKind::String:
     case FieldKind::Memo:
         break;

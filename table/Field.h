@@ -35,7 +35,7 @@ struct Field
     static Field fromDeclaration(const QString &name, const QString &declaredType);
 };
 
-// Converts text typed by the user into the value stored for a field; throws DatabaseError
+// Converts text typed by the user into the value stored for a field; throws Error
 // with the message the user sees when the text does not fit the field.
 QVariant fieldValueFromText(const Field &field, const QString &text);
 

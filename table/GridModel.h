@@ -29,7 +29,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Writes the cell's text into the field of the current record (putting it into editing
-    // through the data source); does not save the record. Throws DatabaseError on bad text.
+    // through the data source); does not save the record. Throws Error on bad text.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     Indicator indicator(int row) const;

@@ -174,19 +174,19 @@ public:
     void requireActive() const
     {
         if (!db)
-            throw DatabaseError(prefixed(u"Cannot perform this operation on a closed dataset"_s));
+            throw Error(prefixed(u"Cannot perform this operation on a closed dataset"_s));
     }
     void requireWritable() const
     {
         requireActive();
         if (readOnly)
-            throw DatabaseError(prefixed(u"Cannot modify a read-only dataset"_s));
+            throw Error(prefixed(u"Cannot modify a read-only dataset"_s));
     }
     void requireEditing() const
     {
         requireActive();
         if (state != DatasetState::Edit && state != DatasetState::Insert)
-            throw DatabaseError(prefixed(u"Dataset not in edit or insert mode"_s));
+            throw Error(prefixed(u"Dataset not in edit or insert mode"_s));
     }
     static std::optional<std::pair<dev_t, ino_t>> identityOf(const QString &path)
     {
@@ -200,23 +200,23 @@ public:
     void requireSameWritableFile() const
     {
         if (fileReplaced())
-            throw DatabaseError(u"The table file %1 has been removed or replaced by another program; "
+            throw Error(u"The table file %1 has been removed or replaced by another program; "
                                 "nothing was saved"_s.arg(QDir::toNativeSeparators(fileName)));
         const QFileInfo info(fileName);
         if (!(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
-            throw DatabaseError(prefixed(u"Cannot modify a read-only dataset"_s));
+            throw Error(prefixed(u"Cannot modify a read-only dataset"_s));
     }
     int requireFieldNamed(const QString &fieldName) const
     {
         const int field = q->fieldIndex(fieldName);
         if (field < 0)
-            throw DatabaseError(prefixed(u"Field '%1' not found"_s.arg(fieldName)));
+            throw Error(prefixed(u"Field '%1' not found"_s.arg(fieldName)));
         return field;
     }
     void requireField(int field) const
     {
         if (field < 0 || field >= fields.size())
-            throw DatabaseError(prefixed(u"Field index out of range"_s));
+            throw Error(prefixed(u"Field index out of range"_s));
     }
 
     int recordCount() const { return int(order.size()); }
@@ -235,9 +235,9 @@ public:
     {
         const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
         if (engine && (engine->getErrorCode() & 0xff) == SQLITE_BUSY)
-            throw DatabaseError(u"The table is in use by another program; try again later (%1)"_s.arg(
+            throw Error(u"The table is in use by another program; try again later (%1)"_s.arg(
                 QString::fromUtf8(error.what())));
-        throw DatabaseError(QString::fromUtf8(error.what()));
+        throw Error(QString::fromUtf8(error.what()));
     }
 
     // Runs an operation, turning the engine's exceptions into the program's.
@@ -246,7 +246,7 @@ public:
     {
         try {
             return operation();
-        } catch (const DatabaseError &) {
+        } catch (const Error &) {
             throw;
         } catch (const std::exception &error) {
             rethrow(error);
@@ -289,7 +289,7 @@ Table::~Table()
 void Table::setTableName(const QString &name)
 {
     if (d->db)
-        throw DatabaseError(d->prefixed(u"Cannot perform this operation on an open dataset"_s));
+        throw Error(d->prefixed(u"Cannot perform this operation on an open dataset"_s));
     d->tableName = name;
 }
 
@@ -349,7 +349,7 @@ void Table::Private::open()
 void Table::Private::readFile()
 {
     if (const int rc = sqlite3_initialize(); rc != SQLITE_OK) {
-        throw DatabaseError(
+        throw Error(
             u"An error occurred while attempting to initialize the Borland Database Engine (error $%1)"_s.arg(
                 QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
     }
@@ -358,7 +358,7 @@ void Table::Private::readFile()
 
     if (!info.exists() || !info.isFile()) {
         // Never create an empty table where the user's table should be.
-        throw DatabaseError(u"unable to open database file\nFile: %1"_s.arg(QDir::toNativeSeparators(fileName)));
+        throw Error(u"unable to open database file\nFile: %1"_s.arg(QDir::toNativeSeparators(fileName)));
     }
     // Write bits count even for an administrator, who passes every permission check.
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
@@ -401,7 +401,7 @@ void Table::Private::loadFields()
     SQLite::Statement exists(*db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
     exists.bind(1, utf8(QFileInfo(fileName).completeBaseName()));
     if (!exists.executeStep())
-        throw DatabaseError(u"no such table: %1\nFile: %2"_s.arg(sqlName.mid(1, sqlName.size() - 2),
+        throw Error(u"no such table: %1\nFile: %2"_s.arg(sqlName.mid(1, sqlName.size() - 2),
                                                                  QDir::toNativeSeparators(fileName)));
     sqlName = quotedIdentifier(QString::fromUtf8(exists.getColumn(0).getText()));
 
@@ -581,7 +581,7 @@ void Table::Private::announceSettle()
     emit q->aboutToSettle();
     if (refusal) {
         const QString message = *std::exchange(refusal, std::nullopt);
-        throw DatabaseError(message);
+        throw Error(message);
     }
 }
 
@@ -621,7 +621,7 @@ void Table::Private::post()
     requireSameWritableFile();
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].required && buffer[i].isNull())
-            throw DatabaseError(u"Field '%1' must have a value"_s.arg(fields[i].name));
+            throw Error(u"Field '%1' must have a value"_s.arg(fields[i].name));
     }
     const bool wasInsert = state == DatasetState::Insert;
     QList<int> changed;
@@ -658,7 +658,7 @@ void Table::Private::post()
                     bindValue(update, k + 1, buffer[changed[k]]);
                 update.bind(int(changed.size()) + 1, static_cast<int64_t>(rowid));
                 if (update.exec() == 0)
-                    throw DatabaseError(u"The record was deleted by another user"_s);
+                    throw Error(u"The record was deleted by another user"_s);
                 // A changed rowid alias moves the record to another rowid.
                 if (rowidOrder && !orderFields.isEmpty() && changed.contains(orderFields.first())
                     && !buffer[orderFields.first()].isNull())
@@ -688,7 +688,7 @@ void Table::Private::post()
             current = position >= 0 ? position : std::min(current, rowCount() - 1);
         }
         loadCurrent();
-    } catch (const DatabaseError &error) {
+    } catch (const Error &error) {
         rereadFailure = error.message();
         if (!orderRead)
             placeSaved(rowid, wasInsert, savedRow);
@@ -704,7 +704,7 @@ void Table::Private::post()
     }
     emit q->recordChanged(-1);
     if (rereadFailure)
-        throw DatabaseError(u"The record was saved, but the table could not be read again: %1"_s.arg(*rereadFailure));
+        throw Error(u"The record was saved, but the table could not be read again: %1"_s.arg(*rereadFailure));
 }
 
 // Where the order could not be read again after a save: the saved record stands where the
@@ -947,7 +947,7 @@ void Table::edit()
     // Edit what is stored now, not what was read a while ago.
     const std::optional<Record> stored = d->read(*d->rowidAt(d->current));
     if (!stored)
-        throw DatabaseError(u"The record was deleted by another user"_s);
+        throw Error(u"The record was deleted by another user"_s);
     d->buffer = *stored;
     d->original = *stored;
     d->setState(DatasetState::Edit);
@@ -996,7 +996,7 @@ void Table::deleteRecord()
         return;
     }
     if (d->recordCount() == 0)
-        throw DatabaseError(d->prefixed(u"Cannot perform this operation on an empty dataset"_s));
+        throw Error(d->prefixed(u"Cannot perform this operation on an empty dataset"_s));
     d->requireSameWritableFile();
     if (d->state == DatasetState::Edit)
         d->dropPending();
@@ -1025,7 +1025,7 @@ void Table::refresh()
     const auto rowid = d->rowidAt(d->current);
     const int row = d->current;
     if (!Private::identityOf(d->fileName))
-        throw DatabaseError(u"The table file %1 has been removed by another program"_s.arg(
+        throw Error(u"The table file %1 has been removed by another program"_s.arg(
             QDir::toNativeSeparators(d->fileName)));
     if (d->fileReplaced()) {
         // Re-read what now stands at the table's path: close, then open it anew.

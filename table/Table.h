@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DatabaseError.h"
+#include "Error.h"
 #include "Field.h"
 
 #include <QObject>
@@ -28,7 +28,7 @@ enum class DatasetState {
 // While a record is being inserted, it occupies a row of its own at insertRow(), so
 // rowCount() is recordCount() + 1 and the stored rows from there on move down by one.
 //
-// Every operation that fails throws DatabaseError with the text the user is shown.
+// Every operation that fails throws Error with the text the user is shown.
 class Table : public QObject
 {
     Q_OBJECT
@@ -95,7 +95,7 @@ public:
     void setText(int field, const QString &text);
 
     // Called from aboutToSettle by an editor whose text its field refuses: the settle or post
-    // that announced itself then throws DatabaseError(message) and the record stays as it is.
+    // that announced itself then throws Error(message) and the record stays as it is.
     void refuseSettle(const QString &message);
 
     // Any row's value, for the views; stored rows are read on demand through a small cache.

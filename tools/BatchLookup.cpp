@@ -3,6 +3,7 @@
 
 #include "CaseFold.h"
 #include "PrefixSearch.h"
+#include "Schema.h"
 
 #include <QString>
 
@@ -44,7 +45,7 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-BatchLookup::BatchLookup(const Table &table) : m_table(table), m_index(table, u"Prefix"_s) {}
+BatchLookup::BatchLookup(const Table &table) : m_table(table), m_index(table, Schema::Field::Prefix) {}
 
 int BatchLookup::findRow(std::string_view callsign)
 {

@@ -3,8 +3,9 @@
 
 #include "BatchLookup.h"
 #include "CountryFile.h"
-#include "DatabaseError.h"
-#include "ImportError.h"
+#include "Error.h"
+#include "Error.h"
+#include "Schema.h"
 #include "Table.h"
 #include "TableWriter.h"
 #include "TerminalProgress.h"
@@ -24,7 +25,6 @@ namespace {
 enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
 
 const QString program = u"prefixbook-cli"_s;
-const QString defaultTable = u"DXCC22.db"_s;
 
 QString usage()
 {
@@ -83,7 +83,7 @@ int import(const QStringList &arguments, const QString &programDir, QTextStream 
         return usageError(err, u"import takes COUNTRY-FILE and TABLE, not '%1'"_s.arg(operands[2]));
 
     const QString source = operands[0];
-    const QString table = operands.size() > 1 ? Table::fileNameFor(operands[1]) : QDir(programDir).filePath(defaultTable);
+    const QString table = operands.size() > 1 ? Table::fileNameFor(operands[1]) : QDir(programDir).filePath(Schema::FileName);
 
     QElapsedTimer timer;
     timer.start();
@@ -113,7 +113,7 @@ int import(const QStringList &arguments, const QString &programDir, QTextStream 
     }
     int exactCalls = 0;
     for (const Entity &entity : countryFile.entities())
-        exactCalls += entity.exactCalls;
+        exactCalls += int(entity.exactCalls.size());
     out << u"%1: created table %2 with %3 prefixes of %4 entities; skipped %5 duplicate prefixes "
            "and %6 exact callsigns (%7 ms)"_s.arg(table, TableWriter::tableName(table),
                                                   QString::number(records.records.size()),
@@ -127,7 +127,7 @@ int import(const QStringList &arguments, const QString &programDir, QTextStream 
 int lookup(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
            std::FILE *input, std::FILE *output)
 {
-    QString tablePath = QDir(programDir).filePath(u"DXCC22"_s);
+    QString tablePath = QDir(programDir).filePath(Schema::TableName);
     QStringList callsigns;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -162,7 +162,7 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
                 throw std::runtime_error("cannot write the output");
         }
         return missing == 0 ? Done : Failed;
-    } catch (const DatabaseError &error) {
+    } catch (const Error &error) {
         err << program << ": " << error.message() << '\n';
     } catch (const std::exception &error) {
         err << program << ": " << QString::fromUtf8(error.what()) << '\n';
@@ -192,7 +192,7 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
 
     try {
         return import(arguments.mid(1), programDir, out, err);
-    } catch (const ImportError &e) {
+    } catch (const Error &e) {
         err << program << ": " << e.message() << '\n';
         return Failed;
     }

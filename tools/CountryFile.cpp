@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CountryFile.h"
 
-#include "ImportError.h"
+#include "Error.h"
 
 #include <QFile>
 #include <QHash>
@@ -32,7 +32,7 @@ public:
 
     [[noreturn]] void fail(int line, const QString &what) const
     {
-        throw ImportError(u"%1:%2: %3"_s.arg(m_source, QString::number(line), what));
+        throw Error(u"%1:%2: %3"_s.arg(m_source, QString::number(line), what));
     }
 
     int integer(const QString &text, const QString &what, int min, int max, int line) const
@@ -159,7 +159,7 @@ public:
         }
 
         if (exactCall)
-            ++entity.exactCalls;
+            entity.exactCalls.append(CountryPrefix{body, p, line});
         else
             entity.prefixes.append(CountryPrefix{body, p, line});
     }
@@ -310,7 +310,7 @@ CountryFile CountryFile::parse(const QString &text, const QString &sourceName)
     while (first < lines.size() && lines[first].trimmed().isEmpty())
         ++first;
     if (first == lines.size())
-        throw ImportError(u"%1: the file holds no entities"_s.arg(sourceName));
+        throw Error(u"%1: the file holds no entities"_s.arg(sourceName));
     const QString head = lines[first].trimmed();
 
     CountryFile file;
@@ -332,10 +332,10 @@ CountryFile CountryFile::read(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(u"%1: cannot open the file: %2"_s.arg(fileName, file.errorString()));
+        throw Error(u"%1: cannot open the file: %2"_s.arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ImportError(u"%1: cannot read the file: %2"_s.arg(fileName, file.errorString()));
+        throw Error(u"%1: cannot read the file: %2"_s.arg(fileName, file.errorString()));
 
     // The files are ASCII; older copies may carry Latin-1 letters in names.
     QStringDecoder utf8(QStringConverter::Utf8);

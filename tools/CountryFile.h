@@ -39,7 +39,7 @@ struct Entity
     bool listOnly = false;   // marked '*': an entity of the WAE or other award lists, not of DXCC
     Place place;
     QList<CountryPrefix> prefixes;
-    int exactCalls = 0; // "=CALL" entries: single callsigns, not rows of the prefix table
+    QList<CountryPrefix> exactCalls; // "=CALL" entries (without the '='): single callsigns, not prefixes
     int line = 0;
 };
 
@@ -82,7 +82,7 @@ public:
     enum class Format { Csv, Dat };
 
     // Recognises the format from the text itself; sourceName prefixes every error message.
-    // Throws ImportError "SOURCE:LINE: what is wrong" for a malformed text.
+    // Throws Error "SOURCE:LINE: what is wrong" for a malformed text.
     static CountryFile parse(const QString &text, const QString &sourceName);
     static CountryFile read(const QString &fileName);
 

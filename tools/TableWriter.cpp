@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TableWriter.h"
 
-#include "ImportError.h"
+#include "Error.h"
+#include "Schema.h"
 #include "SqlIdentifier.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -50,31 +51,30 @@ private:
     QString m_fileName;
 };
 
-// The table's fields in order; the country file fills all but the memo of existing rows.
-const QStringList countryFileFields = {u"Country"_s, u"DXCC"_s, u"Continent"_s, u"CQ"_s,
-                                       u"ITU"_s, u"Latitude"_s, u"Longitude"_s, u"UTC"_s};
-const QString prefixField = u"Prefix"_s;
-const QString memoField = u"F7"_s;
+// The country file fills every field but the memo of existing rows.
+using Schema::CountryFileFields;
+const QString &prefixField = Schema::Field::Prefix;
+const QString &memoField = Schema::Field::Memo;
 
 QVariant fieldValue(const PrefixRecord &record, const QString &field)
 {
     if (field == prefixField)
         return record.prefix;
-    if (field == u"Country"_s)
+    if (field == Schema::Field::Country)
         return record.country;
-    if (field == u"DXCC"_s)
+    if (field == Schema::Field::Dxcc)
         return record.dxcc ? QVariant(*record.dxcc) : QVariant();
-    if (field == u"Continent"_s)
+    if (field == Schema::Field::Continent)
         return record.place.continent;
-    if (field == u"CQ"_s)
+    if (field == Schema::Field::Cq)
         return record.place.cqZone;
-    if (field == u"ITU"_s)
+    if (field == Schema::Field::Itu)
         return record.place.ituZone;
-    if (field == u"Latitude"_s)
+    if (field == Schema::Field::Latitude)
         return record.place.latitude;
-    if (field == u"Longitude"_s)
+    if (field == Schema::Field::Longitude)
         return record.place.longitude;
-    if (field == u"UTC"_s)
+    if (field == Schema::Field::Utc)
         return record.place.utcOffset;
     return record.card;
 }
@@ -129,23 +129,9 @@ void writeTable(SQLite::Database &db, const QString &table, const QList<PrefixRe
     for (const PrefixRecord &record : records)
         countryWidth = std::max(countryWidth, record.country.size());
 
-    // NOCASE keeps the prefixes unique without regard to case and lets its index serve lookups
-    // that ignore case; CLOB marks F7 as a memo while keeping text affinity.
-    const QString schema = u"CREATE TABLE %1 ("
-                           "Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY CHECK (Prefix <> ''), "
-                           "Country VARCHAR(%2), "
-                           "DXCC INTEGER, "
-                           "Continent CHAR(2), "
-                           "CQ INTEGER, "
-                           "ITU INTEGER, "
-                           "Latitude REAL, "
-                           "Longitude REAL, "
-                           "UTC REAL, "
-                           "F7 CLOB)"_s.arg(quotedIdentifier(table), QString::number(countryWidth));
-
     SQLite::Transaction transaction(db);
-    db.exec(utf8(schema));
-    const QStringList fields = QStringList{prefixField} + countryFileFields + QStringList{memoField};
+    db.exec(utf8(Schema::createPrefixTable(table, int(countryWidth))));
+    const QStringList fields = QStringList{prefixField} + CountryFileFields + QStringList{memoField};
     SQLite::Statement insert(db, utf8(insertStatement(table, fields)));
     for (qsizetype i = 0; i < records.size(); ++i) {
         insertRecord(insert, fields, records[i]);
@@ -170,13 +156,13 @@ TableWriter::RefreshSummary mergeTable(SQLite::Database &db, const QString &file
         columns.insert(name.toUpper(), name);
     }
     if (columns.isEmpty())
-        throw ImportError(u"%1: the file holds no table %2"_s.arg(fileName, table));
+        throw Error(u"%1: the file holds no table %2"_s.arg(fileName, table));
     if (!columns.contains(prefixField.toUpper()))
-        throw ImportError(u"%1: the table %2 has no field '%3'"_s.arg(fileName, table, prefixField));
+        throw Error(u"%1: the table %2 has no field '%3'"_s.arg(fileName, table, prefixField));
 
     QStringList updated; // country-file fields the table has
-    for (const QString &field : countryFileFields) {
-        if ((field != u"DXCC"_s || withDxcc) && columns.contains(field.toUpper()))
+    for (const QString &field : CountryFileFields) {
+        if ((field != Schema::Field::Dxcc || withDxcc) && columns.contains(field.toUpper()))
             updated << field;
     }
     QStringList inserted = QStringList{prefixField} + updated;
@@ -261,7 +247,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
     const QFileInfo target(fileName);
     const QString table = tableName(fileName);
     if (table.isEmpty())
-        throw ImportError(u"%1: the file name gives no table name"_s.arg(fileName));
+        throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 
     // A unique name beside the target, so that the final rename stays on one file system.
     QString partialName;
@@ -269,7 +255,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
         QTemporaryFile partial(target.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(target.fileName())));
         partial.setAutoRemove(false);
         if (!partial.open())
-            throw ImportError(u"%1: cannot create a file in %2: %3"_s.arg(fileName, target.absolutePath(),
+            throw Error(u"%1: cannot create a file in %2: %3"_s.arg(fileName, target.absolutePath(),
                                                                            partial.errorString()));
         partialName = partial.fileName();
     }
@@ -279,7 +265,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
         SQLite::Database db(nativePath(partialName), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         writeTable(db, table, records, progress);
     } catch (const SQLite::Exception &e) {
-        throw ImportError(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
     }
 
     // The temporary file is private to its owner; the table gets the usual permissions.
@@ -292,7 +278,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
     std::error_code error;
     std::filesystem::rename(nativePath(partialName), nativePath(target.absoluteFilePath()), error);
     if (error)
-        throw ImportError(u"%1: cannot replace the file: %2"_s.arg(fileName, QString::fromStdString(error.message())));
+        throw Error(u"%1: cannot replace the file: %2"_s.arg(fileName, QString::fromStdString(error.message())));
     cleanup.keep();
 }
 
@@ -300,13 +286,13 @@ TableWriter::RefreshSummary TableWriter::refresh(const QString &fileName, const 
                                                  bool withDxcc, const Progress &progress)
 {
     if (!QFileInfo(fileName).isFile())
-        throw ImportError(u"%1: no such table file"_s.arg(fileName));
+        throw Error(u"%1: no such table file"_s.arg(fileName));
     try {
         // Waits a while for a program that is writing the table at the same moment.
         SQLite::Database db(nativePath(fileName), SQLite::OPEN_READWRITE, 5000);
         return mergeTable(db, fileName, tableName(fileName), records, withDxcc, progress);
     } catch (const SQLite::Exception &e) {
-        throw ImportError(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
     }
 }
 

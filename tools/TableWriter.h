@@ -11,7 +11,7 @@
 // Writes prefix records into a prefix table: an SQLite 3 file holding one table, named like
 // the file without its extension ("DXCC22.db" holds "DXCC22"), with the fields
 // Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC and F7.
-// Every failure throws ImportError naming the file.
+// Every failure throws Error naming the file.
 class TableWriter
 {
 public:

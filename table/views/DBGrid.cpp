@@ -564,7 +564,7 @@ void DBGrid::writeEditorBeforeSettle()
         return;
     try {
         t->setText(m_editorIndex.column(), m_editor->text());
-    } catch (const DatabaseError &error) {
+    } catch (const Error &error) {
         // The record is not saved, and the text stays in its editor for the user to correct.
         t->refuseSettle(error.message());
         m_refusedEditor = m_editor;

@@ -165,7 +165,7 @@ void DBMemo::storeBeforeSettle()
         return;
     try {
         writeText();
-    } catch (const DatabaseError &error) {
+    } catch (const Error &error) {
         table()->refuseSettle(error.message()); // the text stays in the memo; the record is not saved
     }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Application.h"
-#include "DatabaseError.h"
+#include "Error.h"
 #include "ErrorReport.h"
 #include "UiLoader.h"
 
@@ -21,7 +21,7 @@ public:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::User)
-            throw DatabaseError(u"Table1: Cannot perform this operation on a closed dataset"_s);
+            throw Error(u"Table1: Cannot perform this operation on a closed dataset"_s);
         if (event->type() == QEvent::User + 1)
             throw std::runtime_error("engine failure");
         return QObject::event(event);

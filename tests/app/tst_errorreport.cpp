@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ApplicationTitle.h"
-#include "DatabaseError.h"
+#include "Error.h"
 #include "ErrorReport.h"
 
 #include <QTest>
@@ -50,7 +50,7 @@ void TestErrorReport::fullStopRule()
 void TestErrorReport::messageOfAnError()
 {
     const auto messageOf = [](auto &&error) { return errorMessage(std::make_exception_ptr(error)); };
-    QCOMPARE(messageOf(DatabaseError(u"Поле не найдено"_s)), u"Поле не найдено"_s);
+    QCOMPARE(messageOf(Error(u"Поле не найдено"_s)), u"Поле не найдено"_s);
     QCOMPARE(messageOf(std::runtime_error("Файл занят")), u"Файл занят"_s);
     QCOMPARE(messageOf(42), u"Unknown error"_s);
 }

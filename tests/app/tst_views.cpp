@@ -3,7 +3,7 @@
 #include "DBMemo.h"
 #include "DBNavigator.h"
 #include "DataSource.h"
-#include "DatabaseError.h"
+#include "Error.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
 #include "Table.h"
@@ -70,10 +70,10 @@ QString messageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
+    } catch (const Error &e) {
         return e.message();
     } catch (...) {
-        return u"(not a DatabaseError)"_s;
+        return u"(not a Error)"_s;
     }
 }
 

@@ -99,7 +99,7 @@ QString message(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const DatabaseError &error) {
+    } catch (const Error &error) {
         return error.message();
     }
     return u"(no error)"_s;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CountryFile.h"
-#include "ImportError.h"
+#include "Error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,7 +52,7 @@ QString parseError(const QString &text, const QString &sourceName)
 {
     try {
         CountryFile::parse(text, sourceName);
-    } catch (const ImportError &e) {
+    } catch (const Error &e) {
         return e.message();
     }
     return u"(no error)"_s;
@@ -168,8 +168,8 @@ void TestCountryFile::exactCallsAreNotRows()
     QCOMPARE(file.entities().size(), 4);
     QCOMPARE(file.entities()[2].name, u"Conway Reef"_s);
     QCOMPARE(file.entities()[2].primaryPrefix, u"3D2/c"_s);
-    QCOMPARE(file.entities()[2].exactCalls, 2);
-    QCOMPARE(file.entities()[0].exactCalls, 2);
+    QCOMPARE(file.entities()[2].exactCalls.size(), 2);
+    QCOMPARE(file.entities()[0].exactCalls.size(), 2);
 }
 
 void TestCountryFile::formatComesFromContent()
@@ -303,7 +303,7 @@ void TestCountryFile::readsWindowsLineEnds()
     try {
         CountryFile::read(fileName);
         QFAIL("no error");
-    } catch (const ImportError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), fileName + u":2: the prefix list does not end with ';'"_s);
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ImportError.h"
+#include "Error.h"
 #include "TableWriter.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -138,7 +138,7 @@ void TestTableWriter::failureKeepsExistingFile()
     try {
         TableWriter::create(fileName, {record(u"GM"_s, u"Scotland"_s, 279), record(u"gm"_s, u"Scotland"_s, 279)});
         QFAIL("no error");
-    } catch (const ImportError &e) {
+    } catch (const Error &e) {
         QCOMPARE(e.message(), fileName + u": UNIQUE constraint failed: DXCC22.Prefix"_s);
     }
     QCOMPARE(contents(fileName), before);
@@ -241,7 +241,7 @@ void TestTableWriter::refreshFailures()
         TableWriter::refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)},
                              true);
         QFAIL("no error");
-    } catch (const ImportError &e) {
+    } catch (const Error &e) {
         QFETCH(QString, message);
         QCOMPARE(e.message(), fileName + u": "_s + message);
     }
