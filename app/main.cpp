@@ -2,7 +2,7 @@
 #include "Application.h"
 #include "ErrorReport.h"
 #include "TForm1.h"
-#include "Table.h"
+#include "TablePreload.h"
 
 #include <memory>
 

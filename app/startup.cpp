@@ -9,7 +9,7 @@
 #else
 #include "Application.h"
 #include "TForm1.h"
-#include "Table.h"
+#include "TablePreload.h"
 #endif
 
 #include <QTimer>

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-// The rowids of a table in table order. Kept in 32 bits while every rowid fits, as in nearly
-// every table: a million records then take 4 MB instead of 8.
+// The rowids of a table in table order, and where each of them stands. Kept in 32 bits while
+// every rowid fits, as in nearly every table: a million records then take 4 MB instead of 8.
 class RowOrder
 {
 public:
     using RowId = std::int64_t;
+
+    // sortedByRowid: the table is ordered by its rowids, so a rowid's position is a binary search.
+    explicit RowOrder(bool sortedByRowid = true) : m_sortedByRowid(sortedByRowid) {}
 
     std::size_t size() const { return m_wide ? m_wideIds.size() : m_ids.size(); }
     bool empty() const { return size() == 0; }
@@ -27,6 +30,7 @@ public:
 
     void push_back(RowId id)
     {
+        m_byRowid.clear();
         if (!m_wide && (id < 0 || id > RowId(UINT32_MAX)))
             widen();
         if (m_wide)
@@ -37,6 +41,7 @@ public:
 
     void insert(std::size_t index, RowId id)
     {
+        m_byRowid.clear();
         if (!m_wide && (id < 0 || id > RowId(UINT32_MAX)))
             widen();
         if (m_wide)
@@ -59,6 +64,7 @@ public:
 
     void erase(std::size_t index)
     {
+        m_byRowid.clear();
         if (m_wide)
             m_wideIds.erase(m_wideIds.begin() + std::ptrdiff_t(index));
         else
@@ -67,8 +73,16 @@ public:
 
     void clear()
     {
-        *this = RowOrder();
+        *this = RowOrder(m_sortedByRowid);
     }
+
+    // Where id stands in the order, or -1.
+    std::ptrdiff_t positionOf(RowId id) const;
+
+private:
+    static constexpr std::uint32_t NoPosition = UINT32_MAX;
+
+    void indexPositions() const;
 
     RowId largest() const
     {
@@ -90,7 +104,6 @@ public:
         return it != m_ids.end() && *it == std::uint32_t(id) ? it - m_ids.begin() : -1;
     }
 
-private:
     void widen()
     {
         m_wideIds.assign(m_ids.begin(), m_ids.end());
@@ -99,7 +112,13 @@ private:
         m_wide = true;
     }
 
+    bool m_sortedByRowid;
     bool m_wide = false;
     std::vector<std::uint32_t> m_ids;
     std::vector<RowId> m_wideIds;
+    // Where each rowid stands, built on demand for an order not sorted by rowid and emptied
+    // whenever the order changes: indexed by rowid when rowids are dense, else the positions
+    // sorted by rowid.
+    mutable std::vector<std::uint32_t> m_byRowid;
+    mutable bool m_denseByRowid = false;
 };

@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "Schema.h"
 #include "SqlIdentifier.h"
+#include "SqlValue.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -22,11 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
 
 std::string nativePath(const QString &fileName)
 {
@@ -77,24 +73,6 @@ QVariant fieldValue(const PrefixRecord &record, const QString &field)
     if (field == Schema::Field::Utc)
         return record.place.utcOffset;
     return record.card;
-}
-
-void bindValue(SQLite::Statement &statement, int index, const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        statement.bind(index, value.toInt());
-        break;
-    case QMetaType::Double:
-        statement.bind(index, value.toDouble());
-        break;
-    case QMetaType::QString:
-        statement.bind(index, utf8(value.toString()));
-        break;
-    default:
-        statement.bind(index);
-        break;
-    }
 }
 
 // INSERT INTO table (fields...) VALUES (?, ...), the fields named as the table spells them.

@@ -3,6 +3,7 @@
 #include "GridModel.h"
 #include "PrefixIndex.h"
 #include "Table.h"
+#include "TablePreload.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <string>
+
+namespace SQLite {
+class Column;
+class Statement;
+} // namespace SQLite
+
+// Values between Qt and SQLite, the same way for every reader and writer of a table file.
+
+// Text as SQLite takes it: UTF-8.
+std::string utf8(const QString &text);
+
+// A stored value as Qt holds it: integer, real, text, blob, or a null QVariant for NULL.
+QVariant columnValue(const SQLite::Column &column);
+
+// Binds a value with the storage class of its type; only a null value is bound as NULL.
+void bindValue(SQLite::Statement &statement, int index, const QVariant &value);
+
+// Two values are the same for "is the record changed": NULL differs from every value.
+bool sameValue(const QVariant &a, const QVariant &b);
