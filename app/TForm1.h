@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QCoreApplication>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -25,8 +25,9 @@ class TForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // folder: where the prefix table lies; the program passes its executable's folder.
-    explicit TForm1(const QString &folder = QCoreApplication::applicationDirPath(), QWidget *parent = nullptr);
+    // folder: where the prefix table lies; the program passes its executable's folder, the same
+    // string its preload of the table was given.
+    explicit TForm1(const QString &folder, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The table the window opens when it is built in folder (see Table::setTableName()).

@@ -8,12 +8,14 @@
 
 int main(int argc, char *argv[])
 {
-    // The table is read on a second core while the application and its window are set up.
-    const TablePreload preload(TForm1::tableNameIn(Application::executableFolder()));
+    // The table beside the program, found once: read on a second core while the application and
+    // its window are set up, then opened by the window, which takes up what was read.
+    const QString folder = Application::executableFolder();
+    const TablePreload preload(TForm1::tableNameIn(folder));
     Application application(argc, argv);
     std::unique_ptr<TForm1> form;
     try {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(folder);
     } catch (...) { // the window itself cannot be built: nothing to run
         reportException(std::current_exception());
         return 1;

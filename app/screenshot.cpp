@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath();
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : Application::executableFolder();
     setErrorReportInterceptor([](const ErrorReportRequest &request) {
         std::fprintf(stderr, "error report: %s\n", qPrintable(request.text));
     });

@@ -30,9 +30,10 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QWidget window;
 #else
-    const TablePreload preload(TForm1::tableNameIn(Application::executableFolder()));
+    const QString folder = Application::executableFolder();
+    const TablePreload preload(TForm1::tableNameIn(folder));
     Application application(argc, argv);
-    TForm1 window;
+    TForm1 window(folder);
 #endif
     window.show();
     QTimer::singleShot(0, [] {

@@ -11,6 +11,7 @@
 #include "ShownMessages.h"
 #include "TForm1.h"
 #include "Table.h"
+#include "TablePreload.h"
 
 #include <QClipboard>
 #include <QFontInfo>
@@ -46,6 +47,8 @@ private slots:
     void layoutFollowsTheTextHeight();
     void startUpOpensTableBesideProgram_data();
     void startUpOpensTableBesideProgram();
+    void startUpTakesUpThePreloadOfItsFolder_data();
+    void startUpTakesUpThePreloadOfItsFolder();
     void missingTableIsReportedAndWindowStillComesUp();
     void search_data();
     void search();
@@ -245,6 +248,26 @@ void TestForm1::startUpOpensTableBesideProgram()
     QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
     QCOMPARE(form.DBGrid1->model()->rowCount(), 3 + 7);
     QCOMPARE(form.DBMemo1->toPlainText(), PrefixTableFixture::memo(u"A000"_s));
+}
+
+void TestForm1::startUpTakesUpThePreloadOfItsFolder_data()
+{
+    startUpOpensTableBesideProgram_data();
+}
+
+// The program hands one folder to the preload and to the window: the window's open takes up what
+// the preload read, so a record deleted after the reading is still counted.
+void TestForm1::startUpTakesUpThePreloadOfItsFolder()
+{
+    QFETCH(QString, folderName);
+    PrefixTableFixture table(3, PrefixTableFixture::Schema, folderName);
+    const TablePreload preload(TForm1::tableNameIn(table.folder));
+    preload.wait();
+    SQLite::Database(table.path.toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM DXCC22 WHERE Prefix = 'ZS'");
+    Shown shown;
+    TForm1 form(table.folder);
+    QVERIFY(shown.reports.isEmpty());
+    QCOMPARE(form.Table1->recordCount(), 3 + 7);
 }
 
 void TestForm1::missingTableIsReportedAndWindowStillComesUp()
