@@ -110,8 +110,8 @@ void TestPrefixbookCli::importCreatesTable()
     QCOMPARE(result.exitCode, 0);
     const QString table = dir.filePath(u"Prefixes.db"_s);
     QVERIFY2(result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
-                                  "%2: created table Prefixes with 6 prefixes of 3 entities; skipped 1 duplicate "
-                                  "prefixes and 3 exact callsigns ("_s.arg(source, table)),
+                                  "%2: created table Prefixes with 6 prefixes of 3 entities and 3 exact callsigns; "
+                                  "skipped 1 duplicate prefixes ("_s.arg(source, table)),
               qPrintable(result.out));
 
     {
@@ -126,7 +126,10 @@ void TestPrefixbookCli::importCreatesTable()
     const Run again = run({u"import"_s, source, table});
     QCOMPARE(again.err, QString());
     QCOMPARE(again.exitCode, 0);
-    QVERIFY2(again.out.endsWith(u"\nadded 0, updated 0, kept 0, unchanged 6\n"_s), qPrintable(again.out));
+    QVERIFY2(again.out.endsWith(u"\nprefixes: added 0, updated 0, kept 0, removed 0, unchanged 6; exact calls: "
+                                "added 0, updated 0, kept 0, removed 0, unchanged 3; entities: added 0, renamed 0, "
+                                "no longer listed 0\n"_s),
+             qPrintable(again.out));
     QVERIFY(writeFile(source, "G,England,223,EU,14,27,52.77,1.47,0.0,G;\n"));
     QCOMPARE(run({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
     SQLite::Database db(QFile::encodeName(table).toStdString());
