@@ -54,6 +54,8 @@ CountryFile download(const Request &request)
                 progress.update(done, total);
         });
     }
+    if (file.size() == 0)
+        throw Error(u"cannot download %1: the server sent an empty file"_s.arg(request.url));
     file.seek(0);
     CountryFile countryFile = CountryFile::parse(file.readAll(), request.url);
     if (countryFile.version().isEmpty())
