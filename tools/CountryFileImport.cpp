@@ -34,7 +34,7 @@ void CountryFileImport::checkWritable(const QString &table)
 void CountryFileImport::run(const CountryFile &file, const QString &source, const QString &table,
                             const Options &options, const QElapsedTimer &started, QTextStream &out)
 {
-    const PrefixRecords records = file.records();
+    PrefixRecords records = file.records();
     for (const SkippedPrefix &skipped : records.skipped)
         out << u"%1:%2: skipped prefix %3 of %4: already a prefix of %5"_s.arg(
             source, QString::number(skipped.line), skipped.prefix, skipped.entity, skipped.keptFor)
@@ -42,6 +42,13 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     const Provenance provenance = Provenance::now(file.version(), source);
 
     if (!QFileInfo::exists(table) || options.replace) {
+        if (QFileInfo::exists(table) && !file.numbered()) {
+            try {
+                records = TableWriter::numbered(table, records); // the table replaced numbers them
+            } catch (const Error &) {
+                // Not a table: nothing to number them by.
+            }
+        }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
                                  .arg(TableWriter::tableName(table))
                                  .arg(records.records.size())

@@ -146,6 +146,19 @@ public:
         }
     }
 
+    // The records with the numbers the tables give their entities.
+    PrefixRecords numbered(PrefixRecords records) const
+    {
+        for (QList<PrefixRecord> *list : {&records.records, &records.exactCalls}) {
+            for (PrefixRecord &record : *list) {
+                record.dxcc = m_numbers.contains(record.country) ? std::optional(m_numbers.value(record.country))
+                                                                 : std::nullopt;
+                record.card = prefixCard(record);
+            }
+        }
+        return records;
+    }
+
     TablePlan table(int t, bool prune) const
     {
         const StoredTable &table = *m_tables[t];
@@ -231,4 +244,13 @@ RefreshPlan RefreshPlan::make(const StoredTable &prefixTable, const StoredTable 
     plan.prefixes = planner.table(0, prune);
     plan.exactCalls = planner.table(1, prune);
     return plan;
+}
+
+PrefixRecords numberedByTables(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+                               const PrefixRecords &records)
+{
+    Planner planner(prefixTable, exactCallTable, records, false);
+    planner.entities();
+    planner.takeNumbersFromTable();
+    return planner.numbered(records);
 }

@@ -66,3 +66,8 @@ struct RefreshPlan
 
     bool changesNothing() const { return prefixes.changesNothing() && exactCalls.changesNothing(); }
 };
+
+// The records of a file without entity numbers, each given its entity's number as make() finds it
+// in the tables (and the card that says so); an entity the tables do not number gets none.
+PrefixRecords numberedByTables(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+                               const PrefixRecords &records);

@@ -260,6 +260,18 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
     cleanup.keep();
 }
 
+PrefixRecords TableWriter::numbered(const QString &fileName, const PrefixRecords &records)
+{
+    try {
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
+        SQLite::Transaction reading(db);
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        return numberedByTables(tables.prefixes, tables.exactCalls, records);
+    } catch (const SQLite::Exception &e) {
+        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+    }
+}
+
 RefreshPlan TableWriter::plan(const QString &fileName, const PrefixRecords &records, const Refresh &how)
 {
     try {

@@ -37,6 +37,10 @@ public:
         bool prune = false;   // remove the untouched rows the records no longer list
     };
 
+    // The records of a file without entity numbers numbered by the existing table file, as a
+    // refresh numbers them (see numberedByTables).
+    static PrefixRecords numbered(const QString &fileName, const PrefixRecords &records);
+
     // What refresh would do to the existing table file, read without writing anything.
     static RefreshPlan plan(const QString &fileName, const PrefixRecords &records, const Refresh &how);
 

@@ -107,6 +107,7 @@ private slots:
     void planThenRefresh();
     void prune_data();
     void prune();
+    void replaceKeepsNumbers();
     void realFilesDryRun();
 };
 
@@ -210,6 +211,37 @@ void TestRefresh::prune()
                            "'C', 'D')")
                  .getInt(),
              9);
+}
+
+void TestRefresh::replaceKeepsNumbers()
+{
+    // A table written anew from a file without numbers numbers its entities as the old table did.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = makeTable(dir);
+    const QString source = dir.filePath(u"cty.dat"_s);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(newer.toUtf8()) > 0);
+    file.close();
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    QCOMPARE(runCli({u"import"_s, u"--replace"_s, source, table}, QString(), outStream, errStream), 0);
+    QCOMPARE(rows(table, "DXCC22", "Prefix"),
+             QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
+                          u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"C Gamma 3 20"_s, u"CC Beta 2 15"_s,
+                          u"D Delta - 21"_s}));
+    QCOMPARE(rows(table, "ExactCalls", "Call"), QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s}));
+
+    // Over a file that is no table there is nothing to number by.
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(newer.toUtf8()) > 0);
+    file.close();
+    QVERIFY(QFile::remove(table) && QFile::copy(source, table));
+    QCOMPARE(runCli({u"import"_s, u"--replace"_s, source, table}, QString(), outStream, errStream), 0);
+    errStream.flush();
+    QCOMPARE(err, QString());
+    QCOMPARE(rows(table, "DXCC22", "Prefix").first(), u"A Alpha - 14"_s);
 }
 
 void TestRefresh::realFilesDryRun()
