@@ -151,7 +151,9 @@ QString details(const RefreshPlan &plan)
     for (const QString &name : plan.entities.added)
         out << u"entity added: %1"_s.arg(name);
     for (const EntityRename &rename : plan.entities.renamed)
-        out << u"entity renamed: %1 → %2 (%3 rows)"_s.arg(rename.from, rename.to).arg(rename.rows);
+        out << u"entity renamed: %1 → %2 (%3 %4)"_s.arg(rename.from, rename.to)
+                   .arg(rename.rows)
+                   .arg(rename.rows == 1 ? u"row"_s : u"rows"_s);
     for (const QString &name : plan.entities.unlisted)
         out << u"entity no longer listed: %1"_s.arg(name);
     tableDetails(out, plan.prefixes, u"prefixes"_s, plan.entities);

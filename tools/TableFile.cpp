@@ -20,12 +20,18 @@ SQLite::Database open(const QString &fileName, int flags)
 
 Tables read(SQLite::Database &db, const QString &fileName)
 {
-    const QString table = tableName(fileName);
-    Tables tables{StoredTable::read(db, fileName, table, Schema::Field::Prefix),
+    requirePrefixTable(db, fileName);
+    return Tables{StoredTable::read(db, fileName, tableName(fileName), Schema::Field::Prefix),
                   StoredTable::read(db, fileName, Schema::ExactCallTable, Schema::ExactCallField::Call)};
-    if (!tables.prefixes.exists())
+}
+
+void requirePrefixTable(SQLite::Database &db, const QString &fileName)
+{
+    const QString table = tableName(fileName);
+    SQLite::Statement columns(db, "SELECT count(*) FROM pragma_table_info(?)");
+    columns.bind(1, table.toStdString());
+    if (!columns.executeStep() || columns.getColumn(0).getInt() == 0)
         throw Error(u"%1: the file holds no table %2"_s.arg(fileName, table));
-    return tables;
 }
 
 QString tableName(const QString &fileName)

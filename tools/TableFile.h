@@ -23,6 +23,9 @@ struct Tables
 };
 Tables read(SQLite::Database &db, const QString &fileName);
 
+// Throws the same Error as read() when the prefix table is missing, without reading its rows.
+void requirePrefixTable(SQLite::Database &db, const QString &fileName);
+
 // The table name that the file of this name holds: "DXCC22.db" holds "DXCC22".
 QString tableName(const QString &fileName);
 

@@ -34,7 +34,7 @@ std::optional<Provenance> recordOf(const QString &table)
 {
     try {
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
-        TableFile::read(db, table); // a file without the prefix table is no table to update
+        TableFile::requirePrefixTable(db, table); // a file without it is no table to update
         return Provenance::read(db);
     } catch (const SQLite::Exception &e) {
         throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
