@@ -38,8 +38,6 @@ private slots:
     void oneRowPerPrefix();
     void noRowsForExactCallsOrEntityMarks();
     void everyRowNumbered();
-    void exactCalls_data();
-    void exactCalls();
     void provenance();
     void memo();
 
@@ -122,7 +120,7 @@ void TestDefaultTable::constraintsAndIndex()
 
 void TestDefaultTable::rows_data()
 {
-    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("prefix"); // "=CALL": an exact callsign, in ExactCalls
     QTest::addColumn<QString>("country");
     QTest::addColumn<int>("dxcc");
     QTest::addColumn<QString>("continent");
@@ -146,13 +144,26 @@ void TestDefaultTable::rows_data()
     QTest::newRow("G") << u"G"_s << u"England"_s << 223 << u"EU"_s << 14 << 27 << 52.77 << -1.47 << 0.0;
     QTest::newRow("IT9 of the marked Sicily")
         << u"IT9"_s << u"Sicily"_s << 248 << u"EU"_s << 15 << 28 << 37.50 << 14.00 << 1.0;
+    QTest::newRow("=3D2C of an entity of exact calls only")
+        << u"=3D2C"_s << u"Conway Reef"_s << 489 << u"OC"_s << 32 << 56 << -22.00 << 175.00 << 12.0;
+    QTest::newRow("=KC4AAA with its own CQ zone")
+        << u"=KC4AAA"_s << u"Antarctica"_s << 13 << u"SA"_s << 39 << 74 << -90.00 << 0.00 << 0.0;
+    QTest::newRow("=AA0NN, a prefix of longer calls")
+        << u"=AA0NN"_s << u"Alaska"_s << 6 << u"NA"_s << 1 << 1 << 61.40 << -148.87 << -8.0;
+    QTest::newRow("=VERSION, a callsign") << u"=VERSION"_s << u"Mali"_s << 442 << u"AF"_s << 35 << 46 << 18.00
+                                          << -2.58 << 0.0;
 }
 
 void TestDefaultTable::rows()
 {
     QFETCH(QString, prefix);
-    SQLite::Statement query(*m_db, "SELECT Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC, F7 "
-                                   "FROM DXCC22 WHERE Prefix = ?");
+    const bool exactCall = prefix.startsWith(u'=');
+    if (exactCall)
+        prefix.remove(0, 1);
+    SQLite::Statement query(*m_db, exactCall ? "SELECT Call, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, "
+                                               "UTC, F7 FROM ExactCalls WHERE Call = ?"
+                                             : "SELECT Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, "
+                                               "UTC, F7 FROM DXCC22 WHERE Prefix = ?");
     query.bind(1, prefix.toLower().toStdString());
     QVERIFY2(query.executeStep(), qPrintable(prefix));
     QCOMPARE(text(query.getColumn(0)), prefix);
@@ -220,44 +231,6 @@ void TestDefaultTable::everyRowNumbered()
     QCOMPARE(m_db->execAndGet("SELECT group_concat(DISTINCT DXCC) FROM DXCC22 WHERE Country = 'Juan de Nova, Europa'")
                  .getString(),
              std::string("124"));
-}
-
-void TestDefaultTable::exactCalls_data()
-{
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<QString>("country");
-    QTest::addColumn<int>("dxcc");
-    QTest::addColumn<QString>("continent");
-    QTest::addColumn<int>("cq");
-    QTest::addColumn<int>("itu");
-    QTest::addColumn<double>("latitude");
-    QTest::addColumn<double>("longitude");
-
-    QTest::newRow("of an entity of exact calls only")
-        << u"3D2C"_s << u"Conway Reef"_s << 489 << u"OC"_s << 32 << 56 << -22.00 << 175.00;
-    QTest::newRow("with its own CQ zone") << u"KC4AAA"_s << u"Antarctica"_s << 13 << u"SA"_s << 39 << 74 << -90.00
-                                          << 0.00;
-    QTest::newRow("a prefix of a longer call") << u"AA0NN"_s << u"Alaska"_s << 6 << u"NA"_s << 1 << 1 << 61.40
-                                               << -148.87;
-    QTest::newRow("VERSION, a callsign") << u"VERSION"_s << u"Mali"_s << 442 << u"AF"_s << 35 << 46 << 18.00 << -2.58;
-}
-
-void TestDefaultTable::exactCalls()
-{
-    QFETCH(QString, call);
-    SQLite::Statement query(*m_db, "SELECT Call, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, F7 "
-                                   "FROM ExactCalls WHERE Call = ?");
-    query.bind(1, call.toLower().toStdString());
-    QVERIFY2(query.executeStep(), qPrintable(call));
-    QCOMPARE(text(query.getColumn(0)), call);
-    QTEST(text(query.getColumn(1)), "country");
-    QTEST(query.getColumn(2).getInt(), "dxcc");
-    QTEST(text(query.getColumn(3)), "continent");
-    QTEST(query.getColumn(4).getInt(), "cq");
-    QTEST(query.getColumn(5).getInt(), "itu");
-    QTEST(query.getColumn(6).getDouble(), "latitude");
-    QTEST(query.getColumn(7).getDouble(), "longitude");
-    QVERIFY(text(query.getColumn(8)).startsWith(text(query.getColumn(1)) + u'\n'));
 }
 
 void TestDefaultTable::provenance()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Cli.h"
+#include "CliRun.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -13,34 +13,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 Run run(const QStringList &arguments, const QString &programDir = QString())
 {
-    Run result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.exitCode = runCli(arguments, programDir, out, err);
-    out.flush();
-    err.flush();
-    return result;
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return runCliCommand(arguments, programDir);
 }
 
 const QByteArray countryFile = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC;\n"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The refresh of an existing table by a newer country file: what its plan says, what it writes,
 // what --prune takes away, and the dry run of the real files of 2023 and 2025.
-#include "Cli.h"
+#include "CliRun.h"
 #include "CountryFile.h"
 #include "PlanReport.h"
 #include "TableWriter.h"
@@ -18,12 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Each row as "KEY Country DXCC CQ", in key order.
 QStringList rows(const QString &fileName, const char *table, const char *key)
@@ -220,14 +214,8 @@ void TestRefresh::replaceKeepsNumbers()
     QVERIFY(dir.isValid());
     const QString table = makeTable(dir);
     const QString source = dir.filePath(u"cty.dat"_s);
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(newer.toUtf8()) > 0);
-    file.close();
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    QCOMPARE(runCli({u"import"_s, u"--replace"_s, source, table}, QString(), outStream, errStream), 0);
+    QVERIFY(writeFile(source, newer.toUtf8()));
+    QCOMPARE(runCliCommand({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
     QCOMPARE(rows(table, "DXCC22", "Prefix"),
              QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
                           u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"C Gamma 3 20"_s, u"CC Beta 2 15"_s,
@@ -235,12 +223,10 @@ void TestRefresh::replaceKeepsNumbers()
     QCOMPARE(rows(table, "ExactCalls", "Call"), QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s}));
 
     // Over a file that is no table there is nothing to number by.
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(newer.toUtf8()) > 0);
-    file.close();
     QVERIFY(QFile::remove(table) && QFile::copy(source, table));
-    QCOMPARE(runCli({u"import"_s, u"--replace"_s, source, table}, QString(), outStream, errStream), 0);
-    errStream.flush();
-    QCOMPARE(err, QString());
+    const CliRun over = runCliCommand({u"import"_s, u"--replace"_s, source, table});
+    QCOMPARE(over.err, QString());
+    QCOMPARE(over.exitCode, 0);
     QCOMPARE(rows(table, "DXCC22", "Prefix").first(), u"A Alpha - 14"_s);
 }
 
@@ -251,21 +237,15 @@ void TestRefresh::realFilesDryRun()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString table = dir.filePath(u"DXCC22.db"_s);
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    QCOMPARE(runCli({u"import"_s, csv, table}, QString(), outStream, errStream), 0);
+    QCOMPARE(runCliCommand({u"import"_s, csv, table}).exitCode, 0);
     const QByteArray before = contents(table);
 
-    out.clear();
-    QCOMPARE(runCli({u"import"_s, u"--dry-run"_s, dat, table}, QString(), outStream, errStream), 0);
-    outStream.flush();
-    errStream.flush();
-    QCOMPARE(err, QString());
+    const CliRun dryRun = runCliCommand({u"import"_s, u"--dry-run"_s, dat, table});
+    QCOMPARE(dryRun.err, QString());
+    QCOMPARE(dryRun.exitCode, 0);
     QCOMPARE(contents(table), before);
 
-    const QStringList lines = out.split(u'\n');
+    const QStringList lines = dryRun.out.split(u'\n');
     QCOMPARE(lines[0], u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)"_s.arg(table, dat));
     const QRegularExpressionMatch counts =
         QRegularExpression(u"^prefixes: added (\\d+), updated (\\d+), kept (\\d+), removed 0, unchanged (\\d+); "

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli update and info against a web server of the test's own on 127.0.0.1: the good
 // download, the same and an older version, and every way a download or the write goes wrong.
-#include "Cli.h"
+#include "CliRun.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -21,34 +21,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
-Run run(const QStringList &arguments)
+Run run(const QStringList &arguments, const QString &programDir = QString())
 {
-    Run result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.exitCode = runCli(arguments, QString(), out, err);
-    out.flush();
-    err.flush();
-    return result;
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return runCliCommand(arguments, programDir);
 }
 
 QString text(SQLite::Database &db, const char *query)
