@@ -65,8 +65,10 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             TableWriter::create(table, records.records, records.exactCalls, provenance,
                                 [&](qsizetype done, qsizetype total) { progress.update(done, total); });
         }
-        out << u"%1: created %2; skipped %3 duplicate prefixes (%4 ms)"_s.arg(table, what)
+        out << u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)"_s
+                   .arg(table, what)
                    .arg(records.skipped.size())
+                   .arg(records.skippedExactCalls.size())
                    .arg(started.elapsed())
             << '\n';
         return;

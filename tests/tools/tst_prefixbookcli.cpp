@@ -34,6 +34,7 @@ private slots:
     void usage();
     void importCreatesTable();
     void importDefaultsBesideProgram();
+    void dryRunCreatesNothing();
     void malformedFileChangesNothing_data();
     void malformedFileChangesNothing();
 };
@@ -88,7 +89,7 @@ void TestPrefixbookCli::importCreatesTable()
     const QString table = dir.filePath(u"Prefixes.db"_s);
     QVERIFY2(result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
                                   "%2: created table Prefixes with 6 prefixes of 3 entities and 3 exact callsigns; "
-                                  "skipped 1 duplicate prefixes ("_s.arg(source, table)),
+                                  "skipped 1 duplicate prefixes and 0 duplicate exact callsigns ("_s.arg(source, table)),
               qPrintable(result.out));
 
     {
@@ -125,6 +126,22 @@ void TestPrefixbookCli::importDefaultsBesideProgram()
     QCOMPARE(run({u"import"_s, source}, programDir).exitCode, 0);
     SQLite::Database db(QFile::encodeName(programDir + u"/DXCC22.db"_s).toStdString());
     QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22 WHERE DXCC IS NULL").getInt(), 3);
+}
+
+void TestPrefixbookCli::dryRunCreatesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    QVERIFY(writeFile(source, countryFile));
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+
+    const Run result = run({u"import"_s, u"--dry-run"_s, source, table});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.endsWith(u"%1: dry run, nothing written: would create table DXCC22 with 6 prefixes of 3 "
+                                 "entities and 3 exact callsigns from %2 (no version marker)\n"_s.arg(table, source)),
+             qPrintable(result.out));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"cty.csv"_s});
 }
 
 void TestPrefixbookCli::malformedFileChangesNothing_data()

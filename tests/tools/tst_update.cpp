@@ -440,7 +440,10 @@ void TestUpdate::infoWithoutRecord()
     QVERIFY2(update.out.startsWith(u"%1: refreshed from %2 (VER20200101; the table held unknown)\n"_s.arg(
                  table, url(u"files/older.csv"_s))),
              qPrintable(update.out));
-    QVERIFY(run({u"info"_s, table}).out.contains(u"\nversion:     VER20200101\n"_s));
+    // The refresh made the table of exact callsigns the file lacked, and recorded the file.
+    const QString after = run({u"info"_s, table}).out;
+    QVERIFY2(after.contains(u"\nversion:     VER20200101\n"_s), qPrintable(after));
+    QVERIFY2(after.contains(u"\nexact calls: 0, 0 of them yours\n"_s), qPrintable(after));
 }
 
 void TestUpdate::usage_data()
