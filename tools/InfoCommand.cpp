@@ -4,7 +4,6 @@
 #include "CommandLine.h"
 #include "Error.h"
 #include "Provenance.h"
-#include "Schema.h"
 #include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

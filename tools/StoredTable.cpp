@@ -8,7 +8,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QRegularExpression>
 
 #include <optional>
 
