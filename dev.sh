@@ -8,6 +8,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
+  libcurl4-openssl-dev ca-certificates openssl python3
   libx11-dev
   hamradio-files
   fonts-wine fonts-liberation

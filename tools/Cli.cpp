@@ -2,47 +2,64 @@
 #include "Cli.h"
 
 #include "BatchLookup.h"
-#include "CountryFile.h"
+#include "CommandLine.h"
 #include "Error.h"
-#include "Error.h"
+#include "ImportCommand.h"
+#include "InfoCommand.h"
 #include "Schema.h"
 #include "Table.h"
-#include "TableWriter.h"
-#include "TerminalProgress.h"
+#include "UpdateCommand.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace CommandLine;
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
-
-const QString program = u"prefixbook-cli"_s;
-
 QString usage()
 {
-    return u"Usage: prefixbook-cli import [--replace] COUNTRY-FILE [TABLE]\n"
+    return u"Usage: prefixbook-cli import [--replace] [--dry-run] [--prune] COUNTRY-FILE\n"
+           "                             [TABLE]\n"
+           "       prefixbook-cli update [--table TABLE] [--url URL] [--dry-run] [--force]\n"
+           "                             [--prune] [--timeout S]\n"
+           "       prefixbook-cli info [TABLE]\n"
            "       prefixbook-cli lookup [--table TABLE] [CALL ...]\n"
            "       prefixbook-cli --help | --version\n"
            "\n"
-           "import   Reads a Big CTY country file, cty.csv or cty.dat, into a prefix table:\n"
-           "         one row for each prefix, with its entity, DXCC number, continent, zones,\n"
-           "         position, time offset and a readable card in the memo F7.\n"
+           "import   Reads a Big CTY country file, cty.csv or cty.dat, into a table file:\n"
+           "         one row of the prefix table for each prefix, with its entity, DXCC\n"
+           "         number, continent, zones, position, time offset and a readable card\n"
+           "         in the memo F7, and one row of the table ExactCalls for each exact\n"
+           "         callsign (\"=CALL\"), with its own zones and position.\n"
            "         TABLE is the table's file (\".db\" is added when missing); without it,\n"
            "         DXCC22.db beside this program. A missing file is created. An existing\n"
-           "         table is refreshed in one go: rows are matched by prefix without regard\n"
-           "         to case; new prefixes are added; the country file's fields of existing\n"
-           "         rows are updated, while their memo F7, the fields the file does not fill\n"
-           "         (DXCC from cty.dat) and columns of the user's own stay as they are; rows\n"
-           "         of prefixes the file no longer lists are kept. It prints\n"
-           "         \"added N, updated N, kept N, unchanged N\".\n"
+           "         table is refreshed in one transaction: rows are matched by prefix (or\n"
+           "         callsign) without regard to case; new ones are added; the country\n"
+           "         file's fields of existing rows are updated, and their card in F7 while\n"
+           "         it is the card of their old values, while notes of your own in F7 and\n"
+           "         columns of your own stay as they are; a file without entity numbers\n"
+           "         (cty.dat) takes each entity's number from the table; rows the file no\n"
+           "         longer lists are kept. It prints a line of counts, \"prefixes: added N,\n"
+           "         updated N, kept N, removed N, unchanged N; exact calls: ...; entities:\n"
+           "         added N, renamed N, no longer listed N\".\n"
+           "\n"
+           "update   Downloads the current country file and refreshes the table as import\n"
+           "         does. The download is checked whole before anything is written: it\n"
+           "         must be a country file with a version marker (=VERyyyymmdd). A file of\n"
+           "         the table's own version changes nothing (\"already current\"); an older\n"
+           "         one is refused (exit code 2) unless --force. After any failure the\n"
+           "         table is byte for byte as it was, and the message says so, with the\n"
+           "         table's version. Exit code 0 when refreshed or current, 1 on a failure.\n"
+           "\n"
+           "info     Prints where the table's rows came from (the country file's version,\n"
+           "         its path or URL and when it was imported, or \"unknown\"), the numbers\n"
+           "         of prefixes, exact callsigns and entities, and how many rows are yours:\n"
+           "         rows you added or changed, not as an import wrote them.\n"
            "\n"
            "lookup   Finds the prefix of each CALL, or of each line of standard input when\n"
            "         no CALL is given, exactly as the window's search does, and prints one\n"
@@ -53,75 +70,22 @@ QString usage()
            "         error.\n"
            "\n"
            "Options:\n"
-           "  --table TABLE  the prefix table to read (default: DXCC22.db beside this program)\n"
-           "  --replace   create the table anew even when the file exists\n"
-           "  --help      show this help and exit\n"
-           "  --version   show the version and exit\n"_s;
-}
-
-int usageError(QTextStream &err, const QString &what)
-{
-    err << program << ": " << what << '\n' << u"Try '%1 --help'."_s.arg(program) << '\n';
-    return Usage;
-}
-
-int import(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
-{
-    bool replace = false;
-    QStringList operands;
-    for (const QString &argument : arguments) {
-        if (argument == u"--replace"_s)
-            replace = true;
-        else if (argument.startsWith(u'-') && argument.size() > 1)
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        else
-            operands << argument;
-    }
-    if (operands.isEmpty())
-        return usageError(err, u"import needs a COUNTRY-FILE"_s);
-    if (operands.size() > 2)
-        return usageError(err, u"import takes COUNTRY-FILE and TABLE, not '%1'"_s.arg(operands[2]));
-
-    const QString source = operands[0];
-    const QString table = operands.size() > 1 ? Table::fileNameFor(operands[1]) : QDir(programDir).filePath(Schema::FileName);
-
-    QElapsedTimer timer;
-    timer.start();
-    const CountryFile countryFile = CountryFile::read(source);
-    const PrefixRecords records = countryFile.records();
-    for (const SkippedPrefix &skipped : records.skipped)
-        out << u"%1:%2: skipped prefix %3 of %4: already a prefix of %5"_s.arg(
-            source, QString::number(skipped.line), skipped.prefix, skipped.entity, skipped.keptFor)
-            << '\n';
-
-    if (QFileInfo::exists(table) && !replace) {
-        const bool withDxcc = countryFile.format() == CountryFile::Format::Csv;
-        TableWriter::RefreshSummary summary;
-        {
-            TerminalProgress progress;
-            summary = TableWriter::refresh(table, records.records, withDxcc,
-                                           [&](qsizetype done, qsizetype total) { progress.update(done, total); });
-        }
-        out << summary.text() << '\n';
-        return Done;
-    }
-
-    {
-        TerminalProgress progress;
-        TableWriter::create(table, records.records,
-                            [&](qsizetype done, qsizetype total) { progress.update(done, total); });
-    }
-    int exactCalls = 0;
-    for (const Entity &entity : countryFile.entities())
-        exactCalls += int(entity.exactCalls.size());
-    out << u"%1: created table %2 with %3 prefixes of %4 entities; skipped %5 duplicate prefixes "
-           "and %6 exact callsigns (%7 ms)"_s.arg(table, TableWriter::tableName(table),
-                                                  QString::number(records.records.size()),
-                                                  QString::number(countryFile.entities().size()),
-                                                  QString::number(records.skipped.size()),
-                                                  QString::number(exactCalls), QString::number(timer.elapsed()))
-        << '\n';
-    return Done;
+           "  --table TABLE  the table file (default: DXCC22.db beside this program)\n"
+           "  --replace      create the table anew even when the file exists (a file\n"
+           "                 without entity numbers takes them from the table it replaces)\n"
+           "  --dry-run      print what the refresh would change, grouped by entity, and\n"
+           "                 write nothing\n"
+           "  --prune        remove the rows the country file no longer lists where nothing\n"
+           "                 of yours is in them: F7 still the card the import wrote for\n"
+           "                 the row's values, every column of your own empty or at its\n"
+           "                 default\n"
+           "  --url URL      where update gets the country file (default:\n"
+           "                 https://www.country-files.com/bigcty/cty.csv); https:// or\n"
+           "                 http://, and redirects only to https://\n"
+           "  --force        let update apply a file that is not newer than the table\n"
+           "  --timeout S    end a download when no data came for S seconds (default: 30)\n"
+           "  --help         show this help and exit\n"
+           "  --version      show the version and exit\n"_s;
 }
 
 int lookup(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
@@ -187,13 +151,11 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
         return usageError(err, u"no command given"_s);
     if (arguments[0] == u"lookup"_s)
         return lookup(arguments.mid(1), programDir, out, err, input, output);
-    if (arguments[0] != u"import"_s)
-        return usageError(err, u"unknown command '%1'"_s.arg(arguments[0]));
-
-    try {
-        return import(arguments.mid(1), programDir, out, err);
-    } catch (const Error &e) {
-        err << program << ": " << e.message() << '\n';
-        return Failed;
-    }
+    if (arguments[0] == u"import"_s)
+        return runImport(arguments.mid(1), programDir, out, err);
+    if (arguments[0] == u"update"_s)
+        return runUpdate(arguments.mid(1), programDir, out, err);
+    if (arguments[0] == u"info"_s)
+        return runInfo(arguments.mid(1), programDir, out, err);
+    return usageError(err, u"unknown command '%1'"_s.arg(arguments[0]));
 }

@@ -2,9 +2,12 @@
 #include "CountryFile.h"
 
 #include "Error.h"
+#include "Schema.h"
 
+#include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
 
@@ -25,10 +28,20 @@ double eastPositive(double westPositive)
     return westPositive == 0 ? 0.0 : -westPositive;
 }
 
+// "=VERyyyymmdd": the file's version, written among the exact callsigns.
+bool isVersionMarker(const QString &call)
+{
+    static const QRegularExpression marker(u"^VER(\\d{8})$"_s);
+    const QRegularExpressionMatch match = marker.match(call);
+    return match.hasMatch() && QDate::fromString(match.captured(1), u"yyyyMMdd"_s).isValid();
+}
+
 class Parser
 {
 public:
     Parser(const QString &sourceName) : m_source(sourceName) {}
+
+    QString version() const { return m_version; }
 
     [[noreturn]] void fail(int line, const QString &what) const
     {
@@ -106,7 +119,7 @@ public:
     }
 
     // One list item: a prefix or "=CALL", then its overrides.
-    void item(Entity &entity, const QString &token, int line) const
+    void item(Entity &entity, const QString &token, int line)
     {
         const bool exactCall = token.startsWith(u'=');
         qsizetype pos = exactCall ? 1 : 0;
@@ -158,13 +171,22 @@ public:
             pos = end + 1;
         }
 
-        if (exactCall)
+        if (exactCall && isVersionMarker(body))
+            setVersion(body, line);
+        else if (exactCall)
             entity.exactCalls.append(CountryPrefix{body, p, line});
         else
             entity.prefixes.append(CountryPrefix{body, p, line});
     }
 
-    void items(Entity &entity, const QString &list, QChar separator, int line) const
+    void setVersion(const QString &marker, int line)
+    {
+        if (!m_version.isEmpty() && m_version != marker)
+            fail(line, u"a second version marker %1 (the first is %2)"_s.arg(marker, m_version));
+        m_version = marker;
+    }
+
+    void items(Entity &entity, const QString &list, QChar separator, int line)
     {
         for (const QString &token : list.split(separator, Qt::SkipEmptyParts)) {
             const QString trimmed = token.trimmed();
@@ -205,7 +227,7 @@ public:
         return fields;
     }
 
-    QList<Entity> csv(const QStringList &lines) const
+    QList<Entity> csv(const QStringList &lines)
     {
         QList<Entity> entities;
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -229,7 +251,7 @@ public:
         return entities;
     }
 
-    QList<Entity> dat(const QStringList &lines) const
+    QList<Entity> dat(const QStringList &lines)
     {
         QList<Entity> entities;
         std::optional<Entity> open; // the entity whose prefix list is being read
@@ -267,6 +289,7 @@ public:
 
 private:
     QString m_source;
+    QString m_version;
 };
 
 QString degrees(double value, QChar positive, QChar negative)
@@ -325,6 +348,7 @@ CountryFile CountryFile::parse(const QString &text, const QString &sourceName)
                     u"not a country file: expected an entity of cty.csv (ten comma-separated fields) "
                     "or a header of cty.dat (fields ended by ':')"_s);
     }
+    file.m_version = parser.version();
     return file;
 }
 
@@ -336,58 +360,99 @@ CountryFile CountryFile::read(const QString &fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(u"%1: cannot read the file: %2"_s.arg(fileName, file.errorString()));
+    return parse(bytes, fileName);
+}
 
+CountryFile CountryFile::parse(const QByteArray &bytes, const QString &sourceName)
+{
     // The files are ASCII; older copies may carry Latin-1 letters in names.
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8(bytes);
     if (utf8.hasError())
         text = QString::fromLatin1(bytes);
-    return parse(text, fileName);
+    return parse(text, sourceName);
 }
 
-PrefixRecords CountryFile::records() const
+namespace {
+
+// One record per entry of the list (prefixes or exact callsigns), case-insensitively unique: DXCC
+// entities first, then the marked ones, each in file order; the records come in file order.
+void uniqueEntries(const QList<Entity> &entities, QList<CountryPrefix> Entity::*list, QList<PrefixRecord> &records,
+                   QList<SkippedPrefix> &skipped)
 {
     struct Owner
     {
         qsizetype entity;
-        qsizetype prefix;
+        qsizetype entry;
     };
     QHash<QString, Owner> owners;
-    PrefixRecords result;
 
-    // DXCC entities first, then the marked ones, each in file order.
     for (const bool listOnly : {false, true}) {
-        for (qsizetype e = 0; e < m_entities.size(); ++e) {
-            const Entity &entity = m_entities[e];
+        for (qsizetype e = 0; e < entities.size(); ++e) {
+            const Entity &entity = entities[e];
             if (entity.listOnly != listOnly)
                 continue;
-            for (qsizetype p = 0; p < entity.prefixes.size(); ++p) {
-                const QString key = entity.prefixes[p].prefix.toUpper();
+            const QList<CountryPrefix> &entries = entity.*list;
+            for (qsizetype p = 0; p < entries.size(); ++p) {
+                const QString key = entries[p].prefix.toUpper();
                 const auto found = owners.constFind(key);
                 if (found == owners.cend()) {
                     owners.insert(key, Owner{e, p});
                     continue;
                 }
-                result.skipped.append(SkippedPrefix{entity.prefixes[p].prefix, entity.name,
-                                                    m_entities[found->entity].name, entity.prefixes[p].line});
+                skipped.append(SkippedPrefix{entries[p].prefix, entity.name, entities[found->entity].name,
+                                             entries[p].line});
             }
         }
     }
 
-    for (qsizetype e = 0; e < m_entities.size(); ++e) {
-        const Entity &entity = m_entities[e];
-        for (qsizetype p = 0; p < entity.prefixes.size(); ++p) {
-            const CountryPrefix &prefix = entity.prefixes[p];
-            const Owner owner = owners.value(prefix.prefix.toUpper());
-            if (owner.entity != e || owner.prefix != p)
+    for (qsizetype e = 0; e < entities.size(); ++e) {
+        const Entity &entity = entities[e];
+        const QList<CountryPrefix> &entries = entity.*list;
+        for (qsizetype p = 0; p < entries.size(); ++p) {
+            const CountryPrefix &entry = entries[p];
+            const Owner owner = owners.value(entry.prefix.toUpper());
+            if (owner.entity != e || owner.entry != p)
                 continue;
-            result.records.append(PrefixRecord{prefix.prefix, entity.name, entity.dxcc, prefix.place,
-                                               prefixCard(entity, prefix.place)});
+            records.append(PrefixRecord{entry.prefix, entity.name, entity.dxcc, entry.place,
+                                        prefixCard(entity, entry.place), entity.listOnly});
         }
     }
-    std::stable_sort(result.skipped.begin(), result.skipped.end(),
-              [](const SkippedPrefix &a, const SkippedPrefix &b) { return a.line < b.line; });
+    std::stable_sort(skipped.begin(), skipped.end(),
+                     [](const SkippedPrefix &a, const SkippedPrefix &b) { return a.line < b.line; });
+}
+
+} // namespace
+
+PrefixRecords CountryFile::records() const
+{
+    PrefixRecords result;
+    uniqueEntries(m_entities, &Entity::prefixes, result.records, result.skipped);
+    uniqueEntries(m_entities, &Entity::exactCalls, result.exactCalls, result.skippedExactCalls);
     return result;
+}
+
+QVariant PrefixRecord::value(const QString &field) const
+{
+    if (field == Schema::Field::Country)
+        return country;
+    if (field == Schema::Field::Dxcc)
+        return dxcc ? QVariant(*dxcc) : QVariant();
+    if (field == Schema::Field::Continent)
+        return place.continent;
+    if (field == Schema::Field::Cq)
+        return place.cqZone;
+    if (field == Schema::Field::Itu)
+        return place.ituZone;
+    if (field == Schema::Field::Latitude)
+        return place.latitude;
+    if (field == Schema::Field::Longitude)
+        return place.longitude;
+    if (field == Schema::Field::Utc)
+        return place.utcOffset;
+    if (field == Schema::Field::Memo)
+        return card;
+    return prefix;
 }
 
 QString prefixCard(const Entity &entity, const Place &place)
@@ -404,4 +469,24 @@ QString prefixCard(const Entity &entity, const Place &place)
           << u"Position: %1, %2"_s.arg(degrees(place.latitude, u'N', u'S'), degrees(place.longitude, u'E', u'W'))
           << u"Local time: %1"_s.arg(utcText(place.utcOffset));
     return lines.join(u'\n');
+}
+
+QString prefixCard(const PrefixRecord &record)
+{
+    Entity entity;
+    entity.name = record.country;
+    entity.dxcc = record.dxcc;
+    entity.listOnly = record.listOnly;
+    return prefixCard(entity, record.place);
+}
+
+bool isPrefixCard(const QString &text, const QString &country, std::optional<int> dxcc, const Place &place)
+{
+    if (!text.startsWith(country + u'\n'))
+        return false;
+    Entity entity;
+    entity.name = country;
+    entity.dxcc = dxcc;
+    entity.listOnly = text.section(u'\n', 1, 1).startsWith(u"On the WAE and CQ lists"_s);
+    return prefixCard(entity, place) == text;
 }

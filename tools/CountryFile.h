@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -39,7 +40,8 @@ struct Entity
     bool listOnly = false;   // marked '*': an entity of the WAE or other award lists, not of DXCC
     Place place;
     QList<CountryPrefix> prefixes;
-    QList<CountryPrefix> exactCalls; // "=CALL" entries (without the '='): single callsigns, not prefixes
+    QList<CountryPrefix> exactCalls; // "=CALL" entries (without the '='): single callsigns, not prefixes;
+                                     // the version marker "=VERyyyymmdd" is not one of them
     int line = 0;
 };
 
@@ -51,6 +53,10 @@ struct PrefixRecord
     std::optional<int> dxcc;
     Place place;
     QString card; // the memo F7
+    bool listOnly = false; // of an entity marked '*'
+
+    // The value of a field of the table (Schema::Field), the key whatever its name; null for no value.
+    QVariant value(const QString &field) const;
 
     bool operator==(const PrefixRecord &) const = default;
 };
@@ -64,10 +70,14 @@ struct SkippedPrefix
     int line = 0;
 };
 
+// The rows a country file gives: its prefixes, and its exact callsigns (a record's prefix holding
+// the callsign), each list in file order.
 struct PrefixRecords
 {
-    QList<PrefixRecord> records; // in file order
+    QList<PrefixRecord> records;
     QList<SkippedPrefix> skipped;
+    QList<PrefixRecord> exactCalls;
+    QList<SkippedPrefix> skippedExactCalls;
 };
 
 // The Big CTY country file in either of its formats:
@@ -84,20 +94,32 @@ public:
     // Recognises the format from the text itself; sourceName prefixes every error message.
     // Throws Error "SOURCE:LINE: what is wrong" for a malformed text.
     static CountryFile parse(const QString &text, const QString &sourceName);
+    static CountryFile parse(const QByteArray &bytes, const QString &sourceName); // UTF-8 or Latin-1
     static CountryFile read(const QString &fileName);
 
     Format format() const { return m_format; }
+    // The version marker "VERyyyymmdd" the file carries as "=VERyyyymmdd", or empty.
+    QString version() const { return m_version; }
+    // Whether the file numbers its entities (cty.csv does, cty.dat does not).
+    bool numbered() const { return m_format == Format::Csv; }
     const QList<Entity> &entities() const { return m_entities; }
 
-    // One record per prefix, case-insensitively unique. A prefix written twice keeps its first
-    // occurrence in file order, except that the entities marked '*' only get the prefixes that
-    // no DXCC entity has: the marked lists overlap DXCC entities (Sicily lies in Italy).
+    // One record per prefix, and one per exact callsign, each case-insensitively unique. An entry
+    // written twice keeps its first occurrence in file order, except that the entities marked '*'
+    // only get the entries that no DXCC entity has: the marked lists overlap DXCC entities (Sicily
+    // lies in Italy).
     PrefixRecords records() const;
 
 private:
     Format m_format = Format::Csv;
+    QString m_version;
     QList<Entity> m_entities;
 };
 
 // The memo text of a prefix's row: a short readable card of its entity at that place.
 QString prefixCard(const Entity &entity, const Place &place);
+QString prefixCard(const PrefixRecord &record); // of the record's entity and place
+
+// Whether text is the card the importer writes for a row of these values, of an entity marked
+// '*' or not: a row whose memo still is one holds no notes of the user's.
+bool isPrefixCard(const QString &text, const QString &country, std::optional<int> dxcc, const Place &place);

@@ -5,14 +5,13 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QTemporaryFile>
 #include <QVariant>
 
@@ -52,36 +51,18 @@ using Schema::CountryFileFields;
 const QString &prefixField = Schema::Field::Prefix;
 const QString &memoField = Schema::Field::Memo;
 
-QVariant fieldValue(const PrefixRecord &record, const QString &field)
+QStringList quoted(const QStringList &columns)
 {
-    if (field == prefixField)
-        return record.prefix;
-    if (field == Schema::Field::Country)
-        return record.country;
-    if (field == Schema::Field::Dxcc)
-        return record.dxcc ? QVariant(*record.dxcc) : QVariant();
-    if (field == Schema::Field::Continent)
-        return record.place.continent;
-    if (field == Schema::Field::Cq)
-        return record.place.cqZone;
-    if (field == Schema::Field::Itu)
-        return record.place.ituZone;
-    if (field == Schema::Field::Latitude)
-        return record.place.latitude;
-    if (field == Schema::Field::Longitude)
-        return record.place.longitude;
-    if (field == Schema::Field::Utc)
-        return record.place.utcOffset;
-    return record.card;
+    QStringList names;
+    for (const QString &column : columns)
+        names << quotedIdentifier(column);
+    return names;
 }
 
 // INSERT INTO table (fields...) VALUES (?, ...), the fields named as the table spells them.
 QString insertStatement(const QString &table, const QStringList &columns)
 {
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted << quotedIdentifier(column);
-    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedIdentifier(table), quoted.join(u", "_s),
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedIdentifier(table), quoted(columns).join(u", "_s),
                                                    QStringList(columns.size(), u"?"_s).join(u", "_s));
 }
 
@@ -91,7 +72,7 @@ void bindRecord(SQLite::Statement &statement, const QStringList &fields, const P
     statement.reset();
     statement.clearBindings();
     for (qsizetype i = 0; i < fields.size(); ++i)
-        bindValue(statement, int(i + 1), fieldValue(record, fields[i]));
+        bindValue(statement, int(i + 1), record.value(fields[i]));
 }
 
 void insertRecord(SQLite::Statement &insert, const QStringList &fields, const PrefixRecord &record)
@@ -100,127 +81,109 @@ void insertRecord(SQLite::Statement &insert, const QStringList &fields, const Pr
     insert.exec();
 }
 
-void writeTable(SQLite::Database &db, const QString &table, const QList<PrefixRecord> &records,
-                const TableWriter::Progress &progress)
+// Counts the rows written for a progress bar shared by the tables of one file.
+class WrittenRows
 {
-    qsizetype countryWidth = 1;
-    for (const PrefixRecord &record : records)
-        countryWidth = std::max(countryWidth, record.country.size());
-
-    SQLite::Transaction transaction(db);
-    db.exec(utf8(Schema::createPrefixTable(table, int(countryWidth))));
-    const QStringList fields = QStringList{prefixField} + CountryFileFields + QStringList{memoField};
-    SQLite::Statement insert(db, utf8(insertStatement(table, fields)));
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        insertRecord(insert, fields, records[i]);
-        if (progress && i % 1024 == 0)
-            progress(i, records.size());
+public:
+    WrittenRows(qsizetype total, const TableWriter::Progress &progress) : m_total(total), m_progress(progress) {}
+    void next()
+    {
+        if (m_progress && m_done++ % 1024 == 0)
+            m_progress(m_done, m_total);
     }
-    transaction.commit();
+
+private:
+    qsizetype m_done = 0;
+    qsizetype m_total;
+    const TableWriter::Progress &m_progress;
+};
+
+void insertAll(SQLite::Database &db, const QString &table, const QString &keyField,
+               const QList<PrefixRecord> &records, WrittenRows &written)
+{
+    const QStringList fields = QStringList{keyField} + CountryFileFields + QStringList{memoField};
+    SQLite::Statement insert(db, utf8(insertStatement(table, fields)));
+    for (const PrefixRecord &record : records) {
+        insertRecord(insert, fields, record);
+        written.next();
+    }
 }
 
-TableWriter::RefreshSummary mergeTable(SQLite::Database &db, const QString &fileName, const QString &table,
-                                       const QList<PrefixRecord> &records, bool withDxcc,
-                                       const TableWriter::Progress &progress)
+// Writes one table's part of a plan, with the fields the table has, as it spells them.
+void applyTable(SQLite::Database &db, const StoredTable &table, const TablePlan &plan, WrittenRows &written)
 {
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-
-    // The table's own spelling of each field, found without regard to case.
-    QHash<QString, QString> columns;
-    SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
-    info.bind(1, utf8(table));
-    while (info.executeStep()) {
-        const QString name = QString::fromUtf8(info.getColumn(0).getText());
-        columns.insert(name.toUpper(), name);
+    if (plan.createsTable) {
+        db.exec(utf8(Schema::createExactCallTable()));
+        insertAll(db, Schema::ExactCallTable, Schema::ExactCallField::Call, plan.added, written);
+        return;
     }
-    if (columns.isEmpty())
-        throw Error(u"%1: the file holds no table %2"_s.arg(fileName, table));
-    if (!columns.contains(prefixField.toUpper()))
-        throw Error(u"%1: the table %2 has no field '%3'"_s.arg(fileName, table, prefixField));
-
-    QStringList updated; // country-file fields the table has
-    for (const QString &field : CountryFileFields) {
-        if ((field != Schema::Field::Dxcc || withDxcc) && columns.contains(field.toUpper()))
-            updated << field;
-    }
-    QStringList inserted = QStringList{prefixField} + updated;
-    if (columns.contains(memoField.toUpper()))
-        inserted << memoField;
-    const auto spelled = [&](const QStringList &fields) {
-        QStringList names;
-        for (const QString &field : fields)
-            names << columns.value(field.toUpper());
-        return names;
+    const QStringList fields = table.countryFileFields();
+    const bool hasMemo = table.has(memoField);
+    const auto spelled = [&](const QStringList &names) {
+        QStringList columns;
+        for (const QString &name : names)
+            columns << table.column(name);
+        return columns;
     };
+    const QString name = quotedIdentifier(table.name());
+    const QString key = quotedIdentifier(table.column(table.keyField()));
 
-    // Every stored prefix by its upper-case form; the first row in table order answers for it.
-    const QString prefixColumn = quotedIdentifier(columns.value(prefixField.toUpper()));
-    QHash<QString, QString> stored;
-    int rows = 0;
-    SQLite::Statement select(db, utf8(u"SELECT %1 FROM %2"_s.arg(prefixColumn, quotedIdentifier(table))));
-    while (select.executeStep()) {
-        ++rows;
-        if (!select.getColumn(0).isNull()) {
-            const QString prefix = QString::fromUtf8(select.getColumn(0).getText());
-            if (!stored.contains(prefix.toUpper()))
-                stored.insert(prefix.toUpper(), prefix);
-        }
-    }
-
-    // Only a row whose fields differ is written: ?1.. are the new values, the last one the stored
-    // prefix, compared by the column's own collation so that its index serves the search.
-    std::optional<SQLite::Statement> update;
-    if (!updated.isEmpty()) {
-        QStringList assignments;
-        QStringList same;
-        const QStringList names = spelled(updated);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            assignments << u"%1 = ?%2"_s.arg(quotedIdentifier(names[i]), QString::number(i + 1));
-            same << u"%1 IS ?%2"_s.arg(quotedIdentifier(names[i]), QString::number(i + 1));
-        }
-        update.emplace(db, utf8(u"UPDATE %1 SET %2 WHERE %3 = ?%4 AND NOT (%5)"_s.arg(
-                               quotedIdentifier(table), assignments.join(u", "_s), prefixColumn,
-                               QString::number(names.size() + 1), same.join(u" AND "_s))));
-    }
-    SQLite::Statement insert(db, utf8(insertStatement(table, spelled(inserted))));
-
-    TableWriter::RefreshSummary summary;
-    QSet<QString> seen;
-    qsizetype done = 0;
-    for (const PrefixRecord &record : records) {
-        if (progress && done++ % 1024 == 0)
-            progress(done, records.size());
-        const QString key = record.prefix.toUpper();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        const auto found = stored.constFind(key);
-        if (found == stored.cend()) {
+    if (!plan.added.isEmpty()) {
+        const QStringList inserted =
+            QStringList{table.keyField()} + fields + (hasMemo ? QStringList{memoField} : QStringList());
+        SQLite::Statement insert(db, utf8(insertStatement(table.name(), spelled(inserted))));
+        for (const PrefixRecord &record : plan.added) {
             insertRecord(insert, inserted, record);
-            ++summary.added;
-            continue;
+            written.next();
         }
-        int changes = 0;
-        if (update) {
-            bindRecord(*update, updated, record);
-            bindValue(*update, int(updated.size() + 1), *found);
-            changes = update->exec();
-        }
-        ++(changes > 0 ? summary.updated : summary.unchanged);
     }
-    summary.kept = rows - summary.updated - summary.unchanged;
-    transaction.commit();
-    return summary;
+
+    // ?1.. the file's values, the last one the stored key, compared by the column's own collation.
+    const auto updateStatement = [&](const QStringList &set) {
+        QStringList assignments;
+        const QStringList columns = quoted(spelled(set));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            assignments << u"%1 = ?%2"_s.arg(columns[i]).arg(i + 1);
+        return utf8(u"UPDATE %1 SET %2 WHERE %3 = ?%4"_s.arg(name, assignments.join(u", "_s), key)
+                        .arg(set.size() + 1));
+    };
+    const QStringList withCard = fields + QStringList{memoField};
+    std::optional<SQLite::Statement> updateFields;
+    std::optional<SQLite::Statement> updateWithCard;
+    for (const RowUpdate &update : plan.updated) {
+        const QStringList &set = update.card ? withCard : fields;
+        std::optional<SQLite::Statement> &statement = update.card ? updateWithCard : updateFields;
+        if (set.isEmpty())
+            continue;
+        if (!statement)
+            statement.emplace(db, updateStatement(set));
+        bindRecord(*statement, set, update.after);
+        bindValue(*statement, int(set.size() + 1), update.before.key);
+        statement->exec();
+        written.next();
+    }
+
+    if (!plan.removed.isEmpty()) {
+        SQLite::Statement remove(db, utf8(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(name, key)));
+        for (const StoredRow &row : plan.removed) {
+            remove.reset();
+            bindValue(remove, 1, row.key);
+            remove.exec();
+            written.next();
+        }
+    }
 }
 
 } // namespace
 
 QString TableWriter::tableName(const QString &fileName)
 {
-    return QFileInfo(fileName).completeBaseName();
+    return TableFile::tableName(fileName);
 }
 
-void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &records, const Progress &progress)
+void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &prefixes,
+                         const QList<PrefixRecord> &exactCalls, const std::optional<Provenance> &provenance,
+                         const Progress &progress)
 {
     const QFileInfo target(fileName);
     const QString table = tableName(fileName);
@@ -241,7 +204,20 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
 
     try {
         SQLite::Database db(nativePath(partialName), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        writeTable(db, table, records, progress);
+        qsizetype countryWidth = 1;
+        for (const PrefixRecord &record : prefixes)
+            countryWidth = std::max(countryWidth, record.country.size());
+
+        SQLite::Transaction transaction(db);
+        db.exec(utf8(Schema::createPrefixTable(table, int(countryWidth))));
+        db.exec(utf8(Schema::createExactCallTable()));
+        db.exec(utf8(Schema::createSourceTable()));
+        WrittenRows written(prefixes.size() + exactCalls.size(), progress);
+        insertAll(db, table, prefixField, prefixes, written);
+        insertAll(db, Schema::ExactCallTable, Schema::ExactCallField::Call, exactCalls, written);
+        if (provenance)
+            provenance->write(db);
+        transaction.commit();
     } catch (const SQLite::Exception &e) {
         throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
     }
@@ -260,22 +236,54 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &rec
     cleanup.keep();
 }
 
-TableWriter::RefreshSummary TableWriter::refresh(const QString &fileName, const QList<PrefixRecord> &records,
-                                                 bool withDxcc, const Progress &progress)
+PrefixRecords TableWriter::numbered(const QString &fileName, const PrefixRecords &records)
 {
-    if (!QFileInfo(fileName).isFile())
-        throw Error(u"%1: no such table file"_s.arg(fileName));
     try {
-        // Waits a while for a program that is writing the table at the same moment.
-        SQLite::Database db(nativePath(fileName), SQLite::OPEN_READWRITE, 5000);
-        return mergeTable(db, fileName, tableName(fileName), records, withDxcc, progress);
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
+        SQLite::Transaction reading(db);
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        return numberedByTables(tables.prefixes, tables.exactCalls, records);
     } catch (const SQLite::Exception &e) {
         throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
     }
 }
 
-QString TableWriter::RefreshSummary::text() const
+RefreshPlan TableWriter::plan(const QString &fileName, const PrefixRecords &records, const Refresh &how)
 {
-    return u"added %1, updated %2, kept %3, unchanged %4"_s.arg(QString::number(added), QString::number(updated),
-                                                                QString::number(kept), QString::number(unchanged));
+    try {
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
+        SQLite::Transaction reading(db); // one consistent view of both tables; rolled back
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
+        plan.before = Provenance::read(db);
+        return plan;
+    } catch (const SQLite::Exception &e) {
+        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+    }
+}
+
+RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &records, const Refresh &how,
+                                 const std::optional<Provenance> &provenance, const Progress &progress)
+{
+    try {
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READWRITE);
+        // Taken before reading, so that nobody writes between the plan and its writing.
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
+        plan.before = Provenance::read(db);
+        const TablePlan &p = plan.prefixes;
+        const TablePlan &e = plan.exactCalls;
+        WrittenRows written(p.added.size() + p.updated.size() + p.removed.size() + e.added.size()
+                                + e.updated.size() + e.removed.size(),
+                            progress);
+        applyTable(db, tables.prefixes, plan.prefixes, written);
+        applyTable(db, tables.exactCalls, plan.exactCalls, written);
+        if (provenance)
+            provenance->write(db);
+        transaction.commit();
+        return plan;
+    } catch (const SQLite::Exception &e) {
+        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+    }
 }

@@ -2,44 +2,55 @@
 #pragma once
 
 #include "CountryFile.h"
+#include "Provenance.h"
+#include "RefreshPlan.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// Writes prefix records into a prefix table: an SQLite 3 file holding one table, named like
-// the file without its extension ("DXCC22.db" holds "DXCC22"), with the fields
-// Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC and F7.
-// Every failure throws Error naming the file.
+// Writes a country file's rows into a table file: an SQLite 3 file holding the prefix table, named
+// like the file without its extension ("DXCC22.db" holds "DXCC22"), with the fields Prefix,
+// Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC and F7; the exact callsigns in
+// ExactCalls; and the record of where they came from. Every failure throws Error naming the file.
 class TableWriter
 {
 public:
-    // Told how many of the records are written so far, now and then while a table is written.
+    // Told how many of the rows are written so far, now and then while a table is written.
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
     // The table name that the file of this name holds.
     static QString tableName(const QString &fileName);
 
-    // Creates the file anew with the records, replacing an existing file. The table is written
+    // Creates the file anew with the records, replacing an existing file. The file is written
     // under a temporary name in the same folder and renamed over fileName only when complete,
     // so that a failure leaves an existing file as it was.
-    static void create(const QString &fileName, const QList<PrefixRecord> &records, const Progress &progress = {});
+    static void create(const QString &fileName, const QList<PrefixRecord> &prefixes,
+                       const QList<PrefixRecord> &exactCalls = {},
+                       const std::optional<Provenance> &provenance = std::nullopt, const Progress &progress = {});
 
-    struct RefreshSummary
+    struct Refresh
     {
-        int added = 0;     // prefixes new to the table
-        int updated = 0;   // rows whose country-file fields changed
-        int kept = 0;      // rows of prefixes the records no longer have, left as they were
-        int unchanged = 0; // rows that already held the records' values
-        QString text() const; // "added N, updated N, kept N, unchanged N"
+        bool numbered = true; // the records carry entity numbers (see RefreshPlan::make)
+        bool prune = false;   // remove the untouched rows the records no longer list
     };
 
-    // Merges the records into the existing table by Prefix, without regard to case, in one
-    // transaction. Rows of prefixes the records lack stay; new prefixes are added with their memo;
-    // existing rows get the country-file fields (DXCC only when withDxcc) while their F7 and every
-    // other field, including columns the user added, stay as the user left them. Fields the table
-    // lacks are skipped; a table without Prefix is refused.
-    static RefreshSummary refresh(const QString &fileName, const QList<PrefixRecord> &records, bool withDxcc,
-                                  const Progress &progress = {});
+    // The records of a file without entity numbers numbered by the existing table file, as a
+    // refresh numbers them (see numberedByTables).
+    static PrefixRecords numbered(const QString &fileName, const PrefixRecords &records);
+
+    // What refresh would do to the existing table file, read without writing anything.
+    static RefreshPlan plan(const QString &fileName, const PrefixRecords &records, const Refresh &how);
+
+    // Merges the records into the existing table file in one transaction and returns what it did.
+    // Rows match by key without regard to case: new keys are added with their card; existing rows
+    // get the country-file fields the table has (their memo too while it is still the card of the
+    // old values) and keep every other field, columns the user added included; rows the records
+    // no longer list stay unless pruned. ExactCalls is created when missing; the provenance replaces
+    // the file's record. A table without Prefix is refused.
+    static RefreshPlan refresh(const QString &fileName, const PrefixRecords &records, const Refresh &how,
+                               const std::optional<Provenance> &provenance = std::nullopt,
+                               const Progress &progress = {});
 };

@@ -68,9 +68,14 @@ private slots:
     void prefixRows();
     void exactCallsAreNotRows_data();
     void exactCallsAreNotRows();
+    void exactCallRecords_data();
+    void exactCallRecords();
+    void version_data();
+    void version();
     void formatComesFromContent();
     void duplicates_data();
     void duplicates();
+    void exactCallDuplicates();
     void malformed_data();
     void malformed();
     void readsWindowsLineEnds();
@@ -172,6 +177,71 @@ void TestCountryFile::exactCallsAreNotRows()
     QCOMPARE(file.entities()[0].exactCalls.size(), 2);
 }
 
+void TestCountryFile::exactCallRecords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<int>("cq");
+    QTest::addColumn<int>("itu");
+    QTest::addColumn<double>("latitude");
+
+    for (const auto &[format, text] : {std::pair{"csv", csvFixture}, std::pair{"dat", datFixture}}) {
+        QTest::addRow("%s: own CQ zone", format) << text << u"UA9XYZ"_s << u"Asiatic Russia"_s << 18 << 30 << 55.88;
+        QTest::addRow("%s: the entity's place", format) << text << u"R8FF/0"_s << u"Asiatic Russia"_s << 17 << 30
+                                                         << 55.88;
+        QTest::addRow("%s: with slashes and an override", format)
+            << text << u"K1ABC/MM"_s << u"United States"_s << 7 << 8 << 37.60;
+        QTest::addRow("%s: of an entity of exact calls only", format)
+            << text << u"3D2CR"_s << u"Conway Reef"_s << 32 << 56 << -22.00;
+    }
+}
+
+void TestCountryFile::exactCallRecords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    const PrefixRecords records = CountryFile::parse(text, u"fixture"_s).records();
+    QCOMPARE(records.exactCalls.size(), 5);
+    const PrefixRecord *record = findRecord(records.exactCalls, call);
+    QVERIFY2(record, qPrintable(call));
+    QTEST(record->country, "country");
+    QTEST(record->place.cqZone, "cq");
+    QTEST(record->place.ituZone, "itu");
+    QTEST(record->place.latitude, "latitude");
+    QVERIFY(!findRecord(records.records, call));
+}
+
+void TestCountryFile::version_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("exactCalls"); // of the first entity
+
+    const QString entity = u"A,Alpha,1,EU,1,1,0,0,0,A %1;\n"_s;
+    QTest::newRow("csv") << entity.arg(u"=A1B =VER20230502"_s) << u"VER20230502"_s << QStringList{u"A1B"_s};
+    QTest::newRow("dat, on a continued line")
+        << u"Alpha: 1: 1: EU: 0: 0: 0: A:\n    A,=A1B,\n    =VER20250930;\n"_s << u"VER20250930"_s
+        << QStringList{u"A1B"_s};
+    QTest::newRow("none") << entity.arg(u"=A1B"_s) << QString() << QStringList{u"A1B"_s};
+    QTest::newRow("=VERSION is a callsign") << entity.arg(u"=VERSION"_s) << QString() << QStringList{u"VERSION"_s};
+    QTest::newRow("no date, a callsign") << entity.arg(u"=VER20231345"_s) << QString()
+                                         << QStringList{u"VER20231345"_s};
+    QTest::newRow("the same marker twice") << entity.arg(u"=VER20230502"_s) + entity.arg(u"=VER20230502"_s)
+                                           << u"VER20230502"_s << QStringList();
+}
+
+void TestCountryFile::version()
+{
+    QFETCH(QString, text);
+    const CountryFile file = CountryFile::parse(text, u"cty.csv"_s);
+    QTEST(file.version(), "version");
+    QStringList calls;
+    for (const CountryPrefix &call : file.entities().first().exactCalls)
+        calls << call.prefix;
+    QTEST(calls, "exactCalls");
+}
+
 void TestCountryFile::formatComesFromContent()
 {
     QCOMPARE(CountryFile::parse(csvFixture, u"cty.dat"_s).format(), CountryFile::Format::Csv);
@@ -220,6 +290,22 @@ void TestCountryFile::duplicates()
     QCOMPARE(skippedActual, skipped);
 }
 
+void TestCountryFile::exactCallDuplicates()
+{
+    // The same rule as for prefixes: DXCC entities first, a marked entity only where none has it.
+    const PrefixRecords records =
+        CountryFile::parse(u"*IT9,Sicily,248,EU,15,28,37.50,-14.00,-1.0,IT9 =IT9ABC =IT9XYZ(33);\n"
+                           "I,Italy,248,EU,15,28,42.82,-12.58,-1.0,I =IT9ABC =I1AB =i1ab;\n"_s,
+                           u"cty.csv"_s)
+            .records();
+    QCOMPARE(prefixesOf(records.exactCalls), QStringList({u"IT9XYZ=Sicily"_s, u"IT9ABC=Italy"_s, u"I1AB=Italy"_s}));
+    QStringList skipped;
+    for (const SkippedPrefix &s : records.skippedExactCalls)
+        skipped << u"%1 %2 %3 %4"_s.arg(s.prefix, s.entity, s.keptFor, QString::number(s.line));
+    QCOMPARE(skipped, QStringList({u"IT9ABC Sicily Italy 1"_s, u"i1ab Italy Italy 2"_s}));
+    QCOMPARE(findRecord(records.exactCalls, u"IT9XYZ"_s)->place.cqZone, 33);
+}
+
 void TestCountryFile::malformed_data()
 {
     QTest::addColumn<QString>("text");
@@ -249,6 +335,9 @@ void TestCountryFile::malformed_data()
     csv("override without a prefix", u"B,Beta,2,EU,1,1,0,0,0,(5);"_s, u"cty.csv:2: '(5)' names no prefix"_s);
     csv("prefix too long", u"B,Beta,2,EU,1,1,0,0,0,ABCDEFGHIJ;"_s,
         u"cty.csv:2: prefix 'ABCDEFGHIJ' is longer than 9 characters"_s);
+    QTest::newRow("a second version marker")
+        << u"A,Alpha,1,EU,1,1,0,0,0,A =VER20230502;\nB,Beta,2,EU,1,1,0,0,0,B =VER20250930;\n"_s << u"cty.csv"_s
+        << u"cty.csv:2: a second version marker VER20250930 (the first is VER20230502)"_s;
     QTest::newRow("line numbers count blank lines")
         << u"\n\n"_s + good + u"\nB,Beta,x,EU,1,1,0,0,0,B;\n"_s << u"cty.csv"_s
         << u"cty.csv:5: DXCC entity number 'x' is not a number"_s;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The default prefix table as the build generates it from resources/cty/cty.csv.
+// The default prefix table as the build generates it from resources/cty/cty-20250930.dat,
+// numbered by the 2023 cty.csv.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFile>
@@ -36,6 +37,8 @@ private slots:
     void rows();
     void oneRowPerPrefix();
     void noRowsForExactCallsOrEntityMarks();
+    void everyRowNumbered();
+    void provenance();
     void memo();
 
 private:
@@ -61,7 +64,7 @@ void TestDefaultTable::plainSqliteFile()
     QStringList names;
     while (tables.executeStep())
         names << text(tables.getColumn(0));
-    QCOMPARE(names, QStringList{u"DXCC22"_s});
+    QCOMPARE(names, QStringList({u"DXCC22"_s, u"ExactCalls"_s, u"CountryFileSource"_s}));
 }
 
 void TestDefaultTable::schema()
@@ -117,7 +120,7 @@ void TestDefaultTable::constraintsAndIndex()
 
 void TestDefaultTable::rows_data()
 {
-    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("prefix"); // "=CALL": an exact callsign, in ExactCalls
     QTest::addColumn<QString>("country");
     QTest::addColumn<int>("dxcc");
     QTest::addColumn<QString>("continent");
@@ -141,13 +144,26 @@ void TestDefaultTable::rows_data()
     QTest::newRow("G") << u"G"_s << u"England"_s << 223 << u"EU"_s << 14 << 27 << 52.77 << -1.47 << 0.0;
     QTest::newRow("IT9 of the marked Sicily")
         << u"IT9"_s << u"Sicily"_s << 248 << u"EU"_s << 15 << 28 << 37.50 << 14.00 << 1.0;
+    QTest::newRow("=3D2C of an entity of exact calls only")
+        << u"=3D2C"_s << u"Conway Reef"_s << 489 << u"OC"_s << 32 << 56 << -22.00 << 175.00 << 12.0;
+    QTest::newRow("=KC4AAA with its own CQ zone")
+        << u"=KC4AAA"_s << u"Antarctica"_s << 13 << u"SA"_s << 39 << 74 << -90.00 << 0.00 << 0.0;
+    QTest::newRow("=AA0NN, a prefix of longer calls")
+        << u"=AA0NN"_s << u"Alaska"_s << 6 << u"NA"_s << 1 << 1 << 61.40 << -148.87 << -8.0;
+    QTest::newRow("=VERSION, a callsign") << u"=VERSION"_s << u"Mali"_s << 442 << u"AF"_s << 35 << 46 << 18.00
+                                          << -2.58 << 0.0;
 }
 
 void TestDefaultTable::rows()
 {
     QFETCH(QString, prefix);
-    SQLite::Statement query(*m_db, "SELECT Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC, F7 "
-                                   "FROM DXCC22 WHERE Prefix = ?");
+    const bool exactCall = prefix.startsWith(u'=');
+    if (exactCall)
+        prefix.remove(0, 1);
+    SQLite::Statement query(*m_db, exactCall ? "SELECT Call, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, "
+                                               "UTC, F7 FROM ExactCalls WHERE Call = ?"
+                                             : "SELECT Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, "
+                                               "UTC, F7 FROM DXCC22 WHERE Prefix = ?");
     query.bind(1, prefix.toLower().toStdString());
     QVERIFY2(query.executeStep(), qPrintable(prefix));
     QCOMPARE(text(query.getColumn(0)), prefix);
@@ -167,27 +183,34 @@ void TestDefaultTable::rows()
 
 void TestDefaultTable::oneRowPerPrefix()
 {
-    // Counted here from the file itself: the prefixes (not "=CALL") of the last field, overrides cut.
+    // Counted here from the file itself: the list items under the entity headers (ended by ':'),
+    // overrides cut, that are prefixes, not "=CALL".
     QFile file(countryFile);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QSet<QString> prefixes;
+    QSet<QString> calls;
     int written = 0;
     const QRegularExpression override(u"[(\\[<{~].*"_s);
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty())
+        if (line.isEmpty() || line.endsWith(u':'))
             continue;
-        const QString list = line.section(u',', 9).chopped(1);
-        for (QString item : list.split(u' ', Qt::SkipEmptyParts)) {
-            if (item.startsWith(u'='))
+        for (QString item : line.split(u',', Qt::SkipEmptyParts)) {
+            item = item.remove(u';').remove(override).toUpper();
+            if (item.startsWith(u"=VER2"_s))
+                continue; // the version marker
+            if (item.startsWith(u'=')) {
+                calls.insert(item.mid(1));
                 continue;
+            }
             ++written;
-            prefixes.insert(item.remove(override).toUpper());
+            prefixes.insert(item);
         }
     }
     QVERIFY(written > 5000);
     QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22").getInt(), int(prefixes.size()));
     QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Prefix)) FROM DXCC22").getInt(), int(prefixes.size()));
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls").getInt(), int(calls.size()));
 }
 
 void TestDefaultTable::noRowsForExactCallsOrEntityMarks()
@@ -197,6 +220,32 @@ void TestDefaultTable::noRowsForExactCallsOrEntityMarks()
                                    "OR Prefix LIKE '=%' OR Prefix LIKE '*%' OR Country = 'Conway Reef'");
     QVERIFY(query.executeStep());
     QCOMPARE(query.getColumn(0).getInt(), 0);
+}
+
+void TestDefaultTable::everyRowNumbered()
+{
+    // cty.dat numbers no entity; the 2023 cty.csv numbers every one the 2025 file has.
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22 WHERE DXCC IS NULL").getInt(), 0);
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls WHERE DXCC IS NULL").getInt(), 0);
+    // Renamed since 2023, numbered all the same.
+    QCOMPARE(m_db->execAndGet("SELECT group_concat(DISTINCT DXCC) FROM DXCC22 WHERE Country = 'Juan de Nova, Europa'")
+                 .getString(),
+             std::string("124"));
+}
+
+void TestDefaultTable::provenance()
+{
+    SQLite::Statement query(*m_db, "SELECT Version, Source, Imported FROM CountryFileSource");
+    QVERIFY(query.executeStep());
+    QCOMPARE(text(query.getColumn(0)), u"VER20250930"_s);
+    QCOMPARE(text(query.getColumn(1)), u"cty-20250930.dat"_s);
+    QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s)
+                 .match(text(query.getColumn(2)))
+                 .hasMatch(),
+             query.getColumn(2).getText());
+    QVERIFY(!query.executeStep());
+    // The marker is the file's version, not a callsign.
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls WHERE Call LIKE 'VER2%'").getInt(), 0);
 }
 
 void TestDefaultTable::memo()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Cli.h"
+#include "CliRun.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -13,34 +13,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 Run run(const QStringList &arguments, const QString &programDir = QString())
 {
-    Run result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.exitCode = runCli(arguments, programDir, out, err);
-    out.flush();
-    err.flush();
-    return result;
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return runCliCommand(arguments, programDir);
 }
 
 const QByteArray countryFile = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC;\n"
@@ -57,6 +34,7 @@ private slots:
     void usage();
     void importCreatesTable();
     void importDefaultsBesideProgram();
+    void dryRunCreatesNothing();
     void malformedFileChangesNothing_data();
     void malformedFileChangesNothing();
 };
@@ -110,8 +88,8 @@ void TestPrefixbookCli::importCreatesTable()
     QCOMPARE(result.exitCode, 0);
     const QString table = dir.filePath(u"Prefixes.db"_s);
     QVERIFY2(result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
-                                  "%2: created table Prefixes with 6 prefixes of 3 entities; skipped 1 duplicate "
-                                  "prefixes and 3 exact callsigns ("_s.arg(source, table)),
+                                  "%2: created table Prefixes with 6 prefixes of 3 entities and 3 exact callsigns; "
+                                  "skipped 1 duplicate prefixes and 0 duplicate exact callsigns ("_s.arg(source, table)),
               qPrintable(result.out));
 
     {
@@ -126,7 +104,10 @@ void TestPrefixbookCli::importCreatesTable()
     const Run again = run({u"import"_s, source, table});
     QCOMPARE(again.err, QString());
     QCOMPARE(again.exitCode, 0);
-    QVERIFY2(again.out.endsWith(u"\nadded 0, updated 0, kept 0, unchanged 6\n"_s), qPrintable(again.out));
+    QVERIFY2(again.out.endsWith(u"\nprefixes: added 0, updated 0, kept 0, removed 0, unchanged 6; exact calls: "
+                                "added 0, updated 0, kept 0, removed 0, unchanged 3; entities: added 0, renamed 0, "
+                                "no longer listed 0\n"_s),
+             qPrintable(again.out));
     QVERIFY(writeFile(source, "G,England,223,EU,14,27,52.77,1.47,0.0,G;\n"));
     QCOMPARE(run({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
     SQLite::Database db(QFile::encodeName(table).toStdString());
@@ -145,6 +126,22 @@ void TestPrefixbookCli::importDefaultsBesideProgram()
     QCOMPARE(run({u"import"_s, source}, programDir).exitCode, 0);
     SQLite::Database db(QFile::encodeName(programDir + u"/DXCC22.db"_s).toStdString());
     QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22 WHERE DXCC IS NULL").getInt(), 3);
+}
+
+void TestPrefixbookCli::dryRunCreatesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    QVERIFY(writeFile(source, countryFile));
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+
+    const Run result = run({u"import"_s, u"--dry-run"_s, source, table});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.endsWith(u"%1: dry run, nothing written: would create table DXCC22 with 6 prefixes of 3 "
+                                 "entities and 3 exact callsigns from %2 (no version marker)\n"_s.arg(table, source)),
+             qPrintable(result.out));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"cty.csv"_s});
 }
 
 void TestPrefixbookCli::malformedFileChangesNothing_data()

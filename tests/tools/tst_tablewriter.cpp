@@ -47,6 +47,12 @@ std::string native(const QString &fileName)
     return QFile::encodeName(fileName).toStdString();
 }
 
+// Refreshes the prefix table by the records and returns its counts.
+QString refresh(const QString &fileName, const QList<PrefixRecord> &records, bool numbered)
+{
+    return TableWriter::refresh(fileName, PrefixRecords{records, {}, {}, {}}, {numbered, false}).prefixes.counts();
+}
+
 } // namespace
 
 class TestTableWriter : public QObject
@@ -121,7 +127,7 @@ void TestTableWriter::replacesExistingFile()
 
     SQLite::Database db(native(fileName));
     QCOMPARE(db.execAndGet("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'").getString(),
-             std::string("DXCC22"));
+             std::string("DXCC22,ExactCalls,CountryFileSource"));
     QCOMPARE(db.execAndGet("SELECT group_concat(Prefix) FROM DXCC22").getString(), std::string("G"));
 }
 
@@ -163,7 +169,7 @@ void TestTableWriter::refreshMerges()
     // G's CQ zone changed; gm is GM without regard to case; MM and GB are gone; GD is new.
     const QList<PrefixRecord> file = {record(u"G"_s, u"England"_s, 223, 15), record(u"gm"_s, u"Scotland"_s, 279),
                                       record(u"GD"_s, u"Isle of Man"_s, 114)};
-    QCOMPARE(TableWriter::refresh(fileName, file, true).text(), u"added 1, updated 1, kept 2, unchanged 1"_s);
+    QCOMPARE(refresh(fileName, file, true), u"added 1, updated 1, kept 2, removed 0, unchanged 1"_s);
 
     QCOMPARE(dump(fileName),
              QStringList({u"Prefix=G|Country=England|DXCC=223|Continent=EU|CQ=15|ITU=27|Latitude=52.77|"
@@ -182,7 +188,7 @@ void TestTableWriter::refreshMerges()
     for (PrefixRecord &r : withoutNumbers)
         r.dxcc.reset();
     const QStringList before = dump(fileName);
-    QCOMPARE(TableWriter::refresh(fileName, withoutNumbers, false).text(), u"added 0, updated 0, kept 2, unchanged 3"_s);
+    QCOMPARE(refresh(fileName, withoutNumbers, false), u"added 0, updated 0, kept 2, removed 0, unchanged 3"_s);
     QCOMPARE(dump(fileName), before);
 }
 
@@ -196,10 +202,8 @@ void TestTableWriter::refreshFillsOnlyTheTablesFields()
         db.exec("CREATE TABLE Mine (prefix TEXT PRIMARY KEY, cq INTEGER, Remark TEXT);"
                 "INSERT INTO Mine VALUES ('G', 14, 'home')");
     }
-    QCOMPARE(TableWriter::refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)},
-                                  true)
-                 .text(),
-             u"added 1, updated 1, kept 0, unchanged 0"_s);
+    QCOMPARE(refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)}, true),
+             u"added 1, updated 1, kept 0, removed 0, unchanged 0"_s);
     QCOMPARE(dump(fileName, "Mine"),
              QStringList({u"prefix=G|cq=15|Remark=home"_s, u"prefix=GM|cq=14|Remark=NULL"_s}));
 }
@@ -238,8 +242,7 @@ void TestTableWriter::refreshFailures()
     const QByteArray before = contents(fileName);
 
     try {
-        TableWriter::refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)},
-                             true);
+        refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)}, true);
         QFAIL("no error");
     } catch (const Error &e) {
         QFETCH(QString, message);

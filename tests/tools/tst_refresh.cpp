@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// The refresh of an existing table by a newer country file: what its plan says, what it writes,
+// what --prune takes away, and the dry run of the real files of 2023 and 2025.
+#include "CliRun.h"
+#include "CountryFile.h"
+#include "PlanReport.h"
+#include "TableWriter.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Each row as "KEY Country DXCC CQ", in key order.
+QStringList rows(const QString &fileName, const char *table, const char *key)
+{
+    SQLite::Database db(QFile::encodeName(fileName).toStdString());
+    SQLite::Statement query(db, u"SELECT %1 || ' ' || Country || ' ' || ifnull(DXCC, '-') || ' ' || CQ FROM %2 "
+                                "ORDER BY %1"_s.arg(QString::fromLatin1(key), QString::fromLatin1(table))
+                                    .toStdString());
+    QStringList result;
+    while (query.executeStep())
+        result << QString::fromUtf8(query.getColumn(0).getText());
+    return result;
+}
+
+// Alpha Land is renamed Alpha; Beta gets AD's neighbour CC from Gamma, a zone for BB and a new
+// callsign, and no longer lists BC and B9Z; Delta is new. The newer file is a cty.dat: no numbers.
+const QString start = u"A,Alpha Land,1,EU,14,27,50.00,-10.00,-1.0,A AA AB =A1X;\n"
+                      "B,Beta,2,EU,15,28,40.00,-20.00,-2.0,B BB BC =B9Z;\n"
+                      "C,Gamma,3,AS,20,30,30.00,-90.00,-7.0,C CC;\n"_s;
+const QString newer = u"Alpha:  14: 27: EU: 50.00: -10.00: -1.0: A:\n"
+                      "    A,AA,AB,AD,=A1X;\n"
+                      "Beta:   15: 28: EU: 40.00: -20.00: -2.0: B:\n"
+                      "    B,BB(16),CC,=B1Y;\n"
+                      "Gamma:  20: 30: AS: 30.00: -90.00: -7.0: C:\n"
+                      "    C,=VER20250930;\n"
+                      "Delta:  21: 31: AS: 35.00: -100.00: -8.0: D:\n"
+                      "    D;\n"_s;
+
+// The table made from start, with the user's changes.
+QString makeTable(const QTemporaryDir &dir, const char *changes = "")
+{
+    const QString fileName = dir.filePath(u"DXCC22.db"_s);
+    const PrefixRecords records = CountryFile::parse(start, u"start"_s).records();
+    TableWriter::create(fileName, records.records, records.exactCalls);
+    SQLite::Database db(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(changes);
+    return fileName;
+}
+
+// Keys as a country file writes them: the list items without their overrides; "=CALL" items
+// are exact callsigns, the version marker none. Read here from the text itself.
+struct Keys
+{
+    QSet<QString> prefixes;
+    QSet<QString> exactCalls;
+};
+
+Keys keysOf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const bool csv = fileName.endsWith(u".csv"_s);
+    const QRegularExpression overrides(u"[(\\[<{~].*"_s);
+    const QRegularExpression marker(u"^=VER\\d{8}$"_s);
+    Keys keys;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.isEmpty() || (!csv && line.endsWith(u':')))
+            continue;
+        const QString list = csv ? line.section(u',', 9) : line;
+        for (QString item : list.split(QRegularExpression(csv ? u"\\s+"_s : u","_s), Qt::SkipEmptyParts)) {
+            item = item.remove(u';').remove(overrides).trimmed().toUpper();
+            if (item.isEmpty() || marker.match(item).hasMatch())
+                continue;
+            if (item.startsWith(u'='))
+                keys.exactCalls.insert(item.mid(1));
+            else
+                keys.prefixes.insert(item);
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestRefresh : public QObject
+{
+    Q_OBJECT
+private slots:
+    void planThenRefresh();
+    void prune_data();
+    void prune();
+    void replaceKeepsNumbers();
+    void realFilesDryRun();
+};
+
+void TestRefresh::planThenRefresh()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = makeTable(dir);
+    const CountryFile file = CountryFile::parse(newer, u"newer"_s);
+    const PrefixRecords records = file.records();
+    const TableWriter::Refresh how{file.numbered(), false};
+    const QByteArray before = contents(table);
+
+    const RefreshPlan plan = TableWriter::plan(table, records, how);
+    QCOMPARE(contents(table), before);
+    QCOMPARE(PlanReport::summary(plan),
+             u"prefixes: added 2, updated 5, kept 1, removed 0, unchanged 2; exact calls: added 1, updated 1, "
+             "kept 1, removed 0, unchanged 0; entities: added 1, renamed 1, no longer listed 0"_s);
+    QCOMPARE(PlanReport::details(plan), u"entity added: Delta\n"
+                                        "entity renamed: Alpha Land → Alpha (4 rows)\n"
+                                        "prefixes added:\n"
+                                        "  Alpha (1): AD\n"
+                                        "  Delta (1): D\n"
+                                        "prefixes no longer listed, kept:\n"
+                                        "  Beta (1): BC\n"
+                                        "prefixes moved to another entity:\n"
+                                        "  Gamma → Beta (1): CC\n"
+                                        "prefixes changed:\n"
+                                        "  Beta: CQ zone 15 → 16 (1): BB\n"
+                                        "exact calls added:\n"
+                                        "  Beta (1): B1Y\n"
+                                        "exact calls no longer listed, kept:\n"
+                                        "  Beta (1): B9Z\n"_s);
+
+    const RefreshPlan done = TableWriter::refresh(table, records, how, Provenance::now(file.version(), u"newer"_s));
+    QCOMPARE(PlanReport::summary(done), PlanReport::summary(plan));
+    // The renamed entity keeps its number under its new name, for its new prefix too; a moved
+    // prefix takes its new entity's number; the entity the table never numbered gets none.
+    QCOMPARE(rows(table, "DXCC22", "Prefix"),
+             QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
+                          u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"BC Beta 2 15"_s, u"C Gamma 3 20"_s,
+                          u"CC Beta 2 15"_s, u"D Delta - 21"_s}));
+    QCOMPARE(rows(table, "ExactCalls", "Call"),
+             QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s, u"B9Z Beta 2 15"_s}));
+    // The cards follow their rows' new values.
+    SQLite::Database db(QFile::encodeName(table).toStdString());
+    QCOMPARE(QString::fromUtf8(db.execAndGet("SELECT F7 FROM DXCC22 WHERE Prefix = 'BB'").getText()),
+             u"Beta\nDXCC entity 2\nContinent: Europe (EU)\nCQ zone 16, ITU zone 28\n"
+             "Position: 40.00° N, 20.00° E\nLocal time: UTC+2"_s);
+    QVERIFY(QString::fromUtf8(db.execAndGet("SELECT F7 FROM DXCC22 WHERE Prefix = 'AD'").getText())
+                .startsWith(u"Alpha\nDXCC entity 1\n"_s));
+    QCOMPARE(db.execAndGet("SELECT Version || ' ' || Source FROM CountryFileSource").getString(),
+             std::string("VER20250930 newer"));
+
+    // Once applied, the same file changes nothing more.
+    QVERIFY(TableWriter::plan(table, records, how).changesNothing());
+}
+
+void TestRefresh::prune_data()
+{
+    QTest::addColumn<QByteArray>("changes");
+    QTest::addColumn<QStringList>("left"); // of BC and B9Z, which the newer file no longer lists
+
+    QTest::newRow("as imported") << QByteArray() << QStringList();
+    QTest::newRow("notes in F7") << QByteArray("UPDATE DXCC22 SET F7 = 'worked 1998' WHERE Prefix = 'BC'")
+                                 << QStringList{u"BC"_s};
+    QTest::newRow("F7 emptied") << QByteArray("UPDATE ExactCalls SET F7 = NULL WHERE Call = 'B9Z'")
+                                << QStringList{u"B9Z"_s};
+    QTest::newRow("a field changed, the card not")
+        << QByteArray("UPDATE DXCC22 SET CQ = 99 WHERE Prefix = 'BC'") << QStringList{u"BC"_s};
+    QTest::newRow("a column of the user's filled")
+        << QByteArray("ALTER TABLE DXCC22 ADD COLUMN Remark TEXT; UPDATE DXCC22 SET Remark = 'QSL' WHERE Prefix = 'BC'")
+        << QStringList{u"BC"_s};
+    QTest::newRow("a column of the user's at its default text")
+        << QByteArray("ALTER TABLE DXCC22 ADD COLUMN Remark TEXT DEFAULT 'it''s none'") << QStringList();
+    QTest::newRow("a column of the user's at its default number")
+        << QByteArray("ALTER TABLE ExactCalls ADD COLUMN QSOs INTEGER DEFAULT -1") << QStringList();
+    QTest::newRow("a column of the user's off its default")
+        << QByteArray("ALTER TABLE ExactCalls ADD COLUMN QSOs INTEGER DEFAULT 0; UPDATE ExactCalls SET QSOs = 3")
+        << QStringList{u"B9Z"_s};
+}
+
+void TestRefresh::prune()
+{
+    QFETCH(QByteArray, changes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = makeTable(dir, changes.constData());
+    const CountryFile file = CountryFile::parse(newer, u"newer"_s);
+
+    TableWriter::refresh(table, file.records(), {file.numbered(), true});
+    QStringList left;
+    SQLite::Database db(QFile::encodeName(table).toStdString());
+    SQLite::Statement query(db, "SELECT Prefix FROM DXCC22 WHERE Prefix = 'BC' UNION ALL "
+                                "SELECT Call FROM ExactCalls WHERE Call = 'B9Z'");
+    while (query.executeStep())
+        left << QString::fromUtf8(query.getColumn(0).getText());
+    QTEST(left, "left");
+    // What the file lists is all there, whatever was pruned.
+    QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22 WHERE Prefix IN ('A', 'AA', 'AB', 'AD', 'B', 'BB', 'CC', "
+                           "'C', 'D')")
+                 .getInt(),
+             9);
+}
+
+void TestRefresh::replaceKeepsNumbers()
+{
+    // A table written anew from a file without numbers numbers its entities as the old table did.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = makeTable(dir);
+    const QString source = dir.filePath(u"cty.dat"_s);
+    QVERIFY(writeFile(source, newer.toUtf8()));
+    QCOMPARE(runCliCommand({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
+    QCOMPARE(rows(table, "DXCC22", "Prefix"),
+             QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
+                          u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"C Gamma 3 20"_s, u"CC Beta 2 15"_s,
+                          u"D Delta - 21"_s}));
+    QCOMPARE(rows(table, "ExactCalls", "Call"), QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s}));
+
+    // Over a file that is no table there is nothing to number by.
+    QVERIFY(QFile::remove(table) && QFile::copy(source, table));
+    const CliRun over = runCliCommand({u"import"_s, u"--replace"_s, source, table});
+    QCOMPARE(over.err, QString());
+    QCOMPARE(over.exitCode, 0);
+    QCOMPARE(rows(table, "DXCC22", "Prefix").first(), u"A Alpha - 14"_s);
+}
+
+void TestRefresh::realFilesDryRun()
+{
+    const QString csv = QStringLiteral(PREFIXBOOK_CTY_DIR "/cty.csv");
+    const QString dat = QStringLiteral(PREFIXBOOK_CTY_DIR "/cty-20250930.dat");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QCOMPARE(runCliCommand({u"import"_s, csv, table}).exitCode, 0);
+    const QByteArray before = contents(table);
+
+    const CliRun dryRun = runCliCommand({u"import"_s, u"--dry-run"_s, dat, table});
+    QCOMPARE(dryRun.err, QString());
+    QCOMPARE(dryRun.exitCode, 0);
+    QCOMPARE(contents(table), before);
+
+    const QStringList lines = dryRun.out.split(u'\n');
+    QCOMPARE(lines[0], u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)"_s.arg(table, dat));
+    const QRegularExpressionMatch counts =
+        QRegularExpression(u"^prefixes: added (\\d+), updated (\\d+), kept (\\d+), removed 0, unchanged (\\d+); "
+                           "exact calls: added (\\d+), updated (\\d+), kept (\\d+), removed 0, unchanged (\\d+); "
+                           "entities: added 0, renamed 2, no longer listed 0$"_s)
+            .match(lines[1]);
+    QVERIFY2(counts.hasMatch(), qPrintable(lines[1]));
+    const auto count = [&](int n) { return counts.captured(n).toInt(); };
+
+    const Keys old = keysOf(csv);
+    const Keys current = keysOf(dat);
+    QCOMPARE(count(1), int((current.prefixes - old.prefixes).size()));
+    QCOMPARE(count(3), int((old.prefixes - current.prefixes).size()));
+    QCOMPARE(count(2) + count(4), int((current.prefixes & old.prefixes).size()));
+    QCOMPARE(count(5), int((current.exactCalls - old.exactCalls).size()));
+    QCOMPARE(count(7), int((old.exactCalls - current.exactCalls).size()));
+    QCOMPARE(count(6) + count(8), int((current.exactCalls & old.exactCalls).size()));
+    // As the data's own notes count them: 30 new prefixes, 545 no longer listed.
+    QCOMPARE(count(1), 30);
+    QCOMPARE(count(3), 545);
+    QVERIFY(lines.contains(u"entity renamed: Juan de Nova & Europa → Juan de Nova, Europa (22 rows)"_s));
+}
+
+QTEST_APPLESS_MAIN(TestRefresh)
+#include "tst_refresh.moc"

@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: MIT
+// prefixbook-cli update and info against a web server of the test's own on 127.0.0.1: the good
+// download, the same and an older version, and every way a download or the write goes wrong.
+#include "CliRun.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Run = CliRun;
+
+Run run(const QStringList &arguments, const QString &programDir = QString())
+{
+    return runCliCommand(arguments, programDir);
+}
+
+QString text(SQLite::Database &db, const char *query)
+{
+    const SQLite::Column value = db.execAndGet(query);
+    return value.isNull() ? u"NULL"_s : QString::fromUtf8(value.getText());
+}
+
+// The table the user holds, from the file of 2023; then the versions the server offers.
+const QByteArray current = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =VER20230502;\n"
+                           "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM =GB2ABC;\n";
+const QByteArray newer = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =GB1NEW =VER20250930;\n"
+                         "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM(40) =GB2ABC;\n"
+                         "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n";
+const QByteArray older = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20200101;\n";
+const QByteArray unversioned = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
+
+// A mount of the test's own, undone when the test ends.
+class Mount
+{
+public:
+    bool mountTmpfs(const QString &path, const char *options)
+    {
+        m_path = QFile::encodeName(path);
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, options) == 0;
+        return m_mounted;
+    }
+    bool remountReadOnly()
+    {
+        return ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~Mount()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestUpdate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void goodUpdateKeepsTheUsersWork();
+    void versions_data();
+    void versions();
+    void badDownloads_data();
+    void badDownloads();
+    void noNetwork_data();
+    void noNetwork();
+    void readOnlyTable();
+    void fullDisk();
+    void dryRunWritesNothing();
+    void infoWithoutRecord();
+    void usage_data();
+    void usage();
+
+private:
+    QString url(const QString &path) const { return u"http://127.0.0.1:%1/%2"_s.arg(m_httpPort).arg(path); }
+    // The user's table, from the file of 2023, with their notes, a column and rows of their own.
+    void makeUsersTable(const QString &fileName);
+
+    QTemporaryDir m_served;
+    QProcess m_server;
+    int m_httpPort = 0;
+    int m_httpsPort = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_table;
+};
+
+void TestUpdate::initTestCase()
+{
+    // Every address the tests use is 127.0.0.1; a proxy of the environment must not see them.
+    qputenv("no_proxy", "127.0.0.1");
+    qputenv("NO_PROXY", "127.0.0.1");
+
+    QVERIFY(m_served.isValid());
+    QVERIFY(writeFile(m_served.filePath(u"newer.csv"_s), newer));
+    QVERIFY(writeFile(m_served.filePath(u"current.csv"_s), current));
+    QVERIFY(writeFile(m_served.filePath(u"older.csv"_s), older));
+    QVERIFY(writeFile(m_served.filePath(u"unversioned.csv"_s), unversioned));
+    QVERIFY(writeFile(m_served.filePath(u"truncated.csv"_s), newer.left(newer.indexOf("MM(40)") + 4)));
+    QVERIFY(writeFile(m_served.filePath(u"page.html"_s),
+                      "<!DOCTYPE html>\n<html><head><title>Moved</title></head><body>Moved</body></html>\n"));
+
+    m_server.setProgram(u"python3"_s);
+    m_server.setArguments({QStringLiteral(COUNTRY_FILE_SERVER), m_served.path()});
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
+    QString ports;
+    while (ports.count(u'\n') < 2 && m_server.waitForReadyRead(30000))
+        ports += QString::fromUtf8(m_server.readAll());
+    const QRegularExpressionMatch match = QRegularExpression(u"http (\\d+)\nhttps (\\d+)\n"_s).match(ports);
+    QVERIFY2(match.hasMatch(), qPrintable(ports));
+    m_httpPort = match.captured(1).toInt();
+    m_httpsPort = match.captured(2).toInt();
+}
+
+void TestUpdate::cleanupTestCase()
+{
+    m_server.closeWriteChannel(); // the server ends when its input does
+    if (!m_server.waitForFinished(10000))
+        m_server.kill();
+}
+
+void TestUpdate::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_table = m_dir->filePath(u"DXCC22.db"_s);
+    makeUsersTable(m_table);
+}
+
+void TestUpdate::makeUsersTable(const QString &fileName)
+{
+    const QString source = QFileInfo(fileName).absolutePath() + u"/cty.csv"_s;
+    QVERIFY(writeFile(source, current));
+    const Run import = run({u"import"_s, source, fileName});
+    QCOMPARE(import.err, QString());
+    QVERIFY(QFile::remove(source));
+    SQLite::Database db(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("UPDATE DXCC22 SET F7 = 'my notes' WHERE Prefix = 'G';"
+            "ALTER TABLE DXCC22 ADD COLUMN Worked TEXT;"
+            "UPDATE DXCC22 SET Worked = '1998' WHERE Prefix = 'GM';"
+            "INSERT INTO DXCC22 (Prefix, Country, F7) VALUES ('GB', 'Special events', 'mine');"
+            "INSERT INTO ExactCalls (Call, Country, F7) VALUES ('GB0MINE', 'England', 'my own call')");
+}
+
+void TestUpdate::goodUpdateKeepsTheUsersWork()
+{
+    const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, url(u"files/newer.csv"_s)});
+    QCOMPARE(update.err, QString());
+    QCOMPARE(update.exitCode, 0);
+    QCOMPARE(update.out, u"%1: refreshed from %2 (VER20250930; the table held VER20230502)\n"
+                         "prefixes: added 1, updated 1, kept 1, removed 0, unchanged 5; exact calls: added 1, "
+                         "updated 0, kept 1, removed 0, unchanged 2; entities: added 1, renamed 0, no longer "
+                         "listed 1\n"_s.arg(m_table, url(u"files/newer.csv"_s)));
+
+    SQLite::Database db(QFile::encodeName(m_table).toStdString());
+    QCOMPARE(text(db, "SELECT F7 FROM DXCC22 WHERE Prefix = 'G'"), u"my notes"_s);
+    QCOMPARE(text(db, "SELECT Worked || ' ' || CQ FROM DXCC22 WHERE Prefix = 'GM'"), u"1998 14"_s);
+    QCOMPARE(text(db, "SELECT F7 FROM DXCC22 WHERE Prefix = 'GB'"), u"mine"_s);
+    QCOMPARE(text(db, "SELECT F7 FROM ExactCalls WHERE Call = 'GB0MINE'"), u"my own call"_s);
+    // MM's zone changed and its card with it; GD and GB1NEW are new.
+    QCOMPARE(text(db, "SELECT CQ || ' ' || (F7 LIKE '%CQ zone 40,%') FROM DXCC22 WHERE Prefix = 'MM'"), u"40 1"_s);
+    QCOMPARE(text(db, "SELECT Country || ' ' || DXCC FROM DXCC22 WHERE Prefix = 'GD'"), u"Isle of Man 114"_s);
+    QCOMPARE(text(db, "SELECT Country FROM ExactCalls WHERE Call = 'GB1NEW'"), u"England"_s);
+
+    const Run info = run({u"info"_s, m_table});
+    QCOMPARE(info.exitCode, 0);
+    QStringList lines = info.out.split(u'\n');
+    QCOMPARE(lines.size(), 8);
+    QVERIFY2(QRegularExpression(u"^imported:    \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s).match(lines[3]).hasMatch(),
+             qPrintable(lines[3]));
+    lines.removeAt(3);
+    QCOMPARE(lines, QStringList({u"table:       "_s + m_table, u"version:     VER20250930"_s,
+                                 u"source:      "_s + url(u"files/newer.csv"_s),
+                                 u"prefixes:    8, 3 of them yours"_s, u"exact calls: 4, 1 of them yours"_s,
+                                 u"entities:    4"_s, QString()}));
+}
+
+void TestUpdate::versions_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("same version") << u"current.csv"_s << false << 0 << u"%1: already current (VER20230502)\n"_s
+                                  << QString() << false;
+    QTest::newRow("older") << u"older.csv"_s << false << 2 << QString()
+                           << u"prefixbook-cli: %2: VER20200101 is older than the table's VER20230502; --force "
+                              "applies it anyway\nprefixbook-cli: %1 is unchanged (VER20230502)\n"_s
+                           << false;
+    QTest::newRow("older, forced") << u"older.csv"_s << true << 0
+                                   << u"%1: refreshed from %2 (VER20200101; the table held VER20230502)\n"
+                                      "prefixes: added 0, updated 0, kept 5, removed 0, unchanged 2; exact calls: "
+                                      "added 0, updated 0, kept 3, removed 0, unchanged 0; entities: added 0, "
+                                      "renamed 0, no longer listed 2\n"_s
+                                   << QString() << true;
+}
+
+void TestUpdate::versions()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, force);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(bool, changed);
+    const QString address = url(u"files/"_s + file);
+    const QByteArray before = contents(m_table);
+
+    QStringList arguments{u"update"_s, u"--table"_s, m_table, u"--url"_s, address};
+    if (force)
+        arguments << u"--force"_s;
+    const Run update = run(arguments);
+    QTEST(update.exitCode, "exitCode");
+    // %1 the table, %2 the address
+    const auto filled = [&](QString text) { return text.replace(u"%1"_s, m_table).replace(u"%2"_s, address); };
+    QCOMPARE(update.out, filled(out));
+    QCOMPARE(update.err, filled(err));
+    QCOMPARE(contents(m_table) != before, changed);
+}
+
+void TestUpdate::badDownloads_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message"); // a pattern after "prefixbook-cli: "; %1 is the address
+
+    const auto row = [](const char *tag, const QString &address, const QString &message) {
+        QTest::newRow(tag) << address << message;
+    };
+    row("HTML page", url(u"files/page.html"_s),
+        u"%1:1: not a country file: expected an entity of cty.csv \\(ten comma-separated fields\\) or a header "
+        "of cty.dat \\(fields ended by ':'\\)"_s);
+    row("cut off mid-line", url(u"files/truncated.csv"_s), u"%1:2: the prefix list does not end with ';'"_s);
+    row("fewer bytes than announced", url(u"cut/newer.csv"_s),
+        u"cannot download %1: transfer closed with \\d+ bytes remaining to read"_s);
+    row("empty 200", url(u"empty"_s), u"cannot download %1: the server sent an empty file"_s);
+    row("no version marker", url(u"files/unversioned.csv"_s),
+        u"%1: the file carries no version marker \\(=VERyyyymmdd\\)"_s);
+    row("404", url(u"missing/cty.csv"_s), u"cannot download %1: the server answered HTTP 404"_s);
+    row("500", url(u"error"_s), u"cannot download %1: the server answered HTTP 500"_s);
+    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived for 1 s"_s);
+    row("over the size limit", url(u"huge"_s),
+        u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
+    row("over the size limit, announced", url(u"huge-declared"_s),
+        u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
+    row("self-signed certificate", u"https://127.0.0.1:%1/files/newer.csv"_s.arg(m_httpsPort),
+        u"cannot download %1: SSL certificate problem: self.signed certificate"_s);
+    row("redirect to https, self-signed", url(u"redirect-https/newer.csv"_s),
+        u"cannot download %1: SSL certificate problem: self.signed certificate"_s);
+    row("redirect to plain http", url(u"redirect-http/newer.csv"_s),
+        u"cannot download %1: refused a redirect to http://127.0.0.1:\\d+/files/newer.csv: redirects are "
+        "followed to https:// addresses only"_s);
+    row("connection refused", u"http://127.0.0.1:1/cty.csv"_s,
+        u"cannot download %1: Failed to connect to 127.0.0.1 port 1 .*Couldn't connect to server"_s);
+    row("not http", u"file:///etc/hostname"_s, u"cannot download %1: only https:// and http:// addresses can be fetched"_s);
+}
+
+void TestUpdate::badDownloads()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    const QByteArray before = contents(m_table);
+
+    const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--timeout"_s, u"1"_s});
+    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.out, QString());
+    const QStringList lines = update.err.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    const QString pattern = u"^prefixbook-cli: "_s + message.arg(QRegularExpression::escape(address)) + u'$';
+    QVERIFY2(QRegularExpression(pattern).match(lines[0]).hasMatch(), qPrintable(lines[0] + u"\n!~ "_s + pattern));
+    QCOMPARE(lines[1], u"prefixbook-cli: %1 is unchanged (VER20230502)"_s.arg(m_table));
+    QCOMPARE(contents(m_table), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"DXCC22.db"_s});
+}
+
+void TestUpdate::noNetwork_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("the default address") << QStringList() << u"www.country-files.com"_s;
+    QTest::newRow("an unknown host") << QStringList{u"--url"_s, u"https://country-files.invalid/cty.csv"_s}
+                                     << u"country-files.invalid"_s;
+}
+
+void TestUpdate::noNetwork()
+{
+    // The program runs in a network namespace of its own with no interface up: no name is
+    // resolved and nothing leaves the machine.
+    const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
+    if (unshare.isEmpty() || QProcess::execute(unshare, {u"-rn"_s, u"true"_s}) != 0)
+        QSKIP("unshare cannot make a network namespace here");
+    QFETCH(QStringList, options);
+    QFETCH(QString, host);
+    const QByteArray before = contents(m_table);
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name.endsWith(u"_proxy"_s, Qt::CaseInsensitive))
+            environment.remove(name);
+    }
+    cli.setProcessEnvironment(environment);
+    cli.start(unshare, QStringList{u"-rn"_s, QStringLiteral(PREFIXBOOK_CLI), u"update"_s, u"--table"_s, m_table,
+                                   u"--timeout"_s, u"5"_s}
+                           + options);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 1);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.contains(u": Could not resolve host: %1\n"_s.arg(host)), qPrintable(err));
+    QVERIFY2(err.endsWith(u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(m_table)), qPrintable(err));
+    QCOMPARE(contents(m_table), before);
+}
+
+void TestUpdate::readOnlyTable()
+{
+    // A read-only file system where one can be mounted (root ignores file permissions), else
+    // read-only permissions.
+    const QString folder = m_dir->filePath(u"ro"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString table = folder + u"/DXCC22.db"_s;
+    Mount mount;
+    const bool root = ::geteuid() == 0;
+    if (root && !mount.mountTmpfs(folder, "size=4m"))
+        QSKIP("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
+    makeUsersTable(table);
+    if (root)
+        QVERIFY(mount.remountReadOnly());
+    else
+        QVERIFY(QFile::setPermissions(table, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    const QByteArray before = contents(table);
+
+    const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
+    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.err, u"prefixbook-cli: %1: the table file is read-only\n"
+                         "prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(table));
+    QCOMPARE(contents(table), before);
+    // Reading it is still fine.
+    QCOMPARE(run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s), u"--dry-run"_s}).exitCode, 0);
+    QCOMPARE(run({u"info"_s, table}).exitCode, 0);
+}
+
+void TestUpdate::fullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+    const QString folder = m_dir->filePath(u"full"_s);
+    QVERIFY(QDir().mkpath(folder));
+    Mount mount;
+    if (!mount.mountTmpfs(folder, "size=1m"))
+        QSKIP("no right to mount a tmpfs here");
+    const QString table = folder + u"/DXCC22.db"_s;
+    makeUsersTable(table);
+    {
+        // Fill what is left of the file system.
+        QFile filler(folder + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QByteArray before = contents(table);
+
+    const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
+    QCOMPARE(update.exitCode, 1);
+    const QStringList lines = update.err.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(u"prefixbook-cli: %1: "_s.arg(table)) && lines[0].contains(u"full"_s),
+             qPrintable(lines[0]));
+    QCOMPARE(lines[1], u"prefixbook-cli: %1 is unchanged (VER20230502)"_s.arg(table));
+    QCOMPARE(contents(table), before);
+}
+
+void TestUpdate::dryRunWritesNothing()
+{
+    const QByteArray before = contents(m_table);
+    const Run dryRun = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, url(u"files/newer.csv"_s), u"--dry-run"_s,
+                            u"--prune"_s});
+    QCOMPARE(dryRun.err, QString());
+    QCOMPARE(dryRun.exitCode, 0);
+    QCOMPARE(dryRun.out, u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)\n"
+                         "prefixes: added 1, updated 1, kept 1, removed 0, unchanged 5; exact calls: added 1, "
+                         "updated 0, kept 1, removed 0, unchanged 2; entities: added 1, renamed 0, no longer "
+                         "listed 1\n"
+                         "entity added: Isle of Man\n"
+                         "entity no longer listed: Special events\n"
+                         "prefixes added:\n"
+                         "  Isle of Man (1): GD\n"
+                         "prefixes no longer listed, kept:\n"
+                         "  Special events (1): GB\n"
+                         "prefixes changed:\n"
+                         "  Scotland: CQ zone 14 → 40 (1): MM\n"
+                         "exact calls added:\n"
+                         "  England (1): GB1NEW\n"
+                         "exact calls no longer listed, kept:\n"
+                         "  England (1): GB0MINE\n"_s.arg(m_table, url(u"files/newer.csv"_s)));
+    QCOMPARE(contents(m_table), before);
+}
+
+void TestUpdate::infoWithoutRecord()
+{
+    // A table made by hand: no record, no exact calls, no card; every row is the user's.
+    const QString table = m_dir->filePath(u"Mine.db"_s);
+    {
+        SQLite::Database db(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE Mine (Prefix TEXT PRIMARY KEY, Country TEXT, CQ INTEGER);"
+                "INSERT INTO Mine VALUES ('G', 'England', 14), ('2E', 'England', 14), ('GM', 'Scotland', 14)");
+    }
+    const Run info = run({u"info"_s, table});
+    QCOMPARE(info.err, QString());
+    QCOMPARE(info.out, u"table:       %1\nversion:     unknown\nsource:      unknown\nimported:    unknown\n"
+                       "prefixes:    3, 3 of them yours\nexact calls: none (the file holds no table ExactCalls)\n"
+                       "entities:    2\n"_s.arg(table));
+
+    // Any file is newer than a table of unknown version.
+    const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/older.csv"_s)});
+    QCOMPARE(update.err, QString());
+    QCOMPARE(update.exitCode, 0);
+    QVERIFY2(update.out.startsWith(u"%1: refreshed from %2 (VER20200101; the table held unknown)\n"_s.arg(
+                 table, url(u"files/older.csv"_s))),
+             qPrintable(update.out));
+    // The refresh made the table of exact callsigns the file lacked, and recorded the file.
+    const QString after = run({u"info"_s, table}).out;
+    QVERIFY2(after.contains(u"\nversion:     VER20200101\n"_s), qPrintable(after));
+    QVERIFY2(after.contains(u"\nexact calls: 0, 0 of them yours\n"_s), qPrintable(after));
+}
+
+void TestUpdate::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+
+    const auto usage = [](const char *what) {
+        return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(QString::fromUtf8(what));
+    };
+    QTest::newRow("no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 1
+                                   << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
+    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 1
+                                         << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
+    QTest::newRow("timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
+                                          << usage("--timeout needs a number of seconds, 1 or more");
+    QTest::newRow("timeout zero") << QStringList{u"update"_s, u"--timeout=0"_s} << 2
+                                  << usage("--timeout needs a number of seconds, 1 or more");
+    QTest::newRow("url without value") << QStringList{u"update"_s, u"--url"_s} << 2 << usage("--url needs a URL");
+    QTest::newRow("operand") << QStringList{u"update"_s, u"cty.csv"_s} << 2 << usage("update takes no operand 'cty.csv'");
+    QTest::newRow("unknown option") << QStringList{u"update"_s, u"--insecure"_s} << 2
+                                    << usage("unknown option '--insecure'");
+    QTest::newRow("info, two tables") << QStringList{u"info"_s, u"a"_s, u"b"_s} << 2
+                                      << usage("info takes one TABLE, not 'b'");
+}
+
+void TestUpdate::usage()
+{
+    QFETCH(QStringList, arguments);
+    const Run result = run(arguments);
+    QTEST(result.exitCode, "exitCode");
+    QCOMPARE(result.out, QString());
+    QTEST(result.err, "err");
+}
+
+QTEST_GUILESS_MAIN(TestUpdate)
+#include "tst_update.moc"

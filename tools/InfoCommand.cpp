@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include "InfoCommand.h"
+
+#include "CommandLine.h"
+#include "Error.h"
+#include "Provenance.h"
+#include "TableFile.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QSet>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace CommandLine;
+
+namespace {
+
+// "N, M of them yours": the user's rows are those not as an import wrote them (added or changed).
+QString rowsText(const StoredTable &table)
+{
+    if (!table.exists())
+        return u"none (the file holds no table %1)"_s.arg(table.name());
+    qsizetype yours = 0;
+    for (const StoredRow &row : table.rows())
+        yours += row.untouched() ? 0 : 1;
+    return u"%1, %2 of them yours"_s.arg(table.rows().size()).arg(yours);
+}
+
+void info(const QString &fileName, QTextStream &out)
+{
+    SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
+    SQLite::Transaction reading(db);
+    const TableFile::Tables tables = TableFile::read(db, fileName);
+    const std::optional<Provenance> record = Provenance::read(db);
+    const auto known = [](const QString &text) { return text.isEmpty() ? u"unknown"_s : text; };
+
+    QSet<QString> entities;
+    for (const StoredTable *table : {&tables.prefixes, &tables.exactCalls}) {
+        for (const StoredRow &row : table->rows()) {
+            if (!row.country().isEmpty())
+                entities.insert(row.country());
+        }
+    }
+    out << u"table:       %1\n"_s.arg(fileName) << u"version:     %1\n"_s.arg(versionText(record))
+        << u"source:      %1\n"_s.arg(known(record ? record->source : QString()))
+        << u"imported:    %1\n"_s.arg(known(record ? record->imported : QString()))
+        << u"prefixes:    %1\n"_s.arg(rowsText(tables.prefixes))
+        << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls)) << u"entities:    %1\n"_s.arg(entities.size());
+}
+
+} // namespace
+
+int runInfo(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
+{
+    QStringList operands;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(u'-') && argument.size() > 1)
+            return usageError(err, u"unknown option '%1'"_s.arg(argument));
+        operands << argument;
+    }
+    if (operands.size() > 1)
+        return usageError(err, u"info takes one TABLE, not '%1'"_s.arg(operands[1]));
+    const QString fileName = tableFile(operands.value(0), programDir);
+    try {
+        info(fileName, out);
+        return Done;
+    } catch (const Error &e) {
+        error(err, e.message());
+    } catch (const SQLite::Exception &e) {
+        error(err, u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+    }
+    return Failed;
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "Provenance.h"
+
+#include "Schema.h"
+#include "SqlIdentifier.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDateTime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString text(const SQLite::Column &column)
+{
+    return column.isNull() ? QString() : QString::fromUtf8(column.getText());
+}
+
+QString sourceColumns()
+{
+    return u"%1, %2, %3"_s.arg(quotedIdentifier(Schema::SourceField::Version),
+                               quotedIdentifier(Schema::SourceField::Source),
+                               quotedIdentifier(Schema::SourceField::Imported));
+}
+
+} // namespace
+
+Provenance Provenance::now(const QString &version, const QString &source)
+{
+    return Provenance{version, source, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
+}
+
+std::optional<Provenance> Provenance::read(SQLite::Database &db)
+{
+    if (!db.tableExists(Schema::SourceTable.toStdString()))
+        return std::nullopt;
+    // One row is written; of a table changed by hand, the last one counts.
+    SQLite::Statement select(db, u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s
+                                     .arg(sourceColumns(), quotedIdentifier(Schema::SourceTable))
+                                     .toStdString());
+    if (!select.executeStep())
+        return std::nullopt;
+    return Provenance{text(select.getColumn(0)), text(select.getColumn(1)), text(select.getColumn(2))};
+}
+
+void Provenance::write(SQLite::Database &db) const
+{
+    const QString table = quotedIdentifier(Schema::SourceTable);
+    if (!db.tableExists(Schema::SourceTable.toStdString()))
+        db.exec(Schema::createSourceTable().toStdString());
+    db.exec(u"DELETE FROM %1"_s.arg(table).toStdString());
+    SQLite::Statement insert(db, u"INSERT INTO %1 (%2) VALUES (?, ?, ?)"_s.arg(table, sourceColumns()).toStdString());
+    const auto bindText = [&](int index, const QString &value) {
+        if (value.isEmpty())
+            insert.bind(index);
+        else
+            insert.bind(index, value.toStdString());
+    };
+    bindText(1, version);
+    bindText(2, source);
+    bindText(3, imported);
+    insert.exec();
+}
+
+QString versionText(const std::optional<Provenance> &provenance)
+{
+    return provenance && !provenance->version.isEmpty() ? provenance->version : u"unknown"_s;
+}
+
+int compareVersions(const QString &file, const std::optional<Provenance> &table)
+{
+    const QString stored = table ? table->version : QString();
+    if (file == stored)
+        return 0;
+    // Markers are VERyyyymmdd: their text orders as their dates; empty comes first.
+    return file < stored ? -1 : 1;
+}

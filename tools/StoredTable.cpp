@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "StoredTable.h"
+
+#include "Error.h"
+#include "Schema.h"
+#include "SqlIdentifier.h"
+#include "SqlValue.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The value a column takes when a row is written without it, where the schema declares it as a
+// plain literal (NULL, a number, a quoted text); an expression (CURRENT_TIMESTAMP) gives none, so
+// that no value counts as left at its default.
+std::optional<QVariant> literalDefault(const QVariant &declared)
+{
+    if (declared.isNull())
+        return QVariant();
+    const QString text = declared.toString().trimmed();
+    if (text.compare(u"NULL"_s, Qt::CaseInsensitive) == 0)
+        return QVariant();
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        return QVariant(text.mid(1, text.size() - 2).replace(u"''"_s, u"'"_s));
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok)
+        return QVariant(number);
+    return std::nullopt;
+}
+
+bool atDefault(const QVariant &value, const std::optional<QVariant> &byDefault)
+{
+    if (value.isNull())
+        return true;
+    if (!byDefault || byDefault->isNull())
+        return false;
+    if (byDefault->typeId() == QMetaType::Double) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok && value.typeId() != QMetaType::QString && number == byDefault->toDouble();
+    }
+    return value.typeId() == QMetaType::QString && value.toString() == byDefault->toString();
+}
+
+std::optional<double> number(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double result = value.toDouble(&ok);
+    return ok ? std::optional(result) : std::nullopt;
+}
+
+// The row's place, when every field of it is there.
+std::optional<Place> placeOf(const StoredRow &row)
+{
+    const auto cq = number(row.value(Schema::Field::Cq));
+    const auto itu = number(row.value(Schema::Field::Itu));
+    const auto latitude = number(row.value(Schema::Field::Latitude));
+    const auto longitude = number(row.value(Schema::Field::Longitude));
+    const auto utc = number(row.value(Schema::Field::Utc));
+    const QVariant continent = row.value(Schema::Field::Continent);
+    if (!cq || !itu || !latitude || !longitude || !utc || continent.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return Place{continent.toString(), int(*cq), int(*itu), *latitude, *longitude, *utc};
+}
+
+bool hasGeneratedCard(const StoredRow &row)
+{
+    if (row.memo.typeId() != QMetaType::QString || row.value(Schema::Field::Country).typeId() != QMetaType::QString)
+        return false;
+    const QVariant dxcc = row.value(Schema::Field::Dxcc);
+    if (!dxcc.isNull() && dxcc.typeId() != QMetaType::LongLong)
+        return false;
+    const std::optional<Place> place = placeOf(row);
+    return place && isPrefixCard(row.memo.toString(), row.country(), row.dxcc(), *place);
+}
+
+} // namespace
+
+QVariant StoredRow::value(const QString &field) const
+{
+    const qsizetype index = Schema::CountryFileFields.indexOf(field);
+    return index >= 0 && index < values.size() ? values[index] : QVariant();
+}
+
+std::optional<int> StoredRow::dxcc() const
+{
+    const QVariant value = this->value(Schema::Field::Dxcc);
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return value.isNull() || !ok ? std::nullopt : std::optional(number);
+}
+
+QString StoredRow::country() const
+{
+    const QVariant value = this->value(Schema::Field::Country);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QStringList StoredTable::countryFileFields() const
+{
+    QStringList fields;
+    for (const QString &field : Schema::CountryFileFields) {
+        if (has(field))
+            fields << field;
+    }
+    return fields;
+}
+
+StoredTable StoredTable::read(SQLite::Database &db, const QString &fileName, const QString &table,
+                              const QString &keyField)
+{
+    StoredTable result;
+    result.m_name = table;
+    result.m_keyField = keyField;
+
+    QStringList ownColumns;
+    QList<std::optional<QVariant>> ownDefaults;
+    SQLite::Statement info(db, "SELECT name, dflt_value FROM pragma_table_info(?)");
+    info.bind(1, table.toStdString());
+    const QStringList known = QStringList{keyField} + Schema::CountryFileFields + QStringList{Schema::Field::Memo};
+    while (info.executeStep()) {
+        const QString name = QString::fromUtf8(info.getColumn(0).getText());
+        result.m_columns.insert(name.toUpper(), name);
+        if (!known.contains(name, Qt::CaseInsensitive)) {
+            ownColumns << name;
+            ownDefaults << literalDefault(columnValue(info.getColumn(1)));
+        }
+    }
+    if (!result.exists())
+        return result;
+    if (!result.has(keyField))
+        throw Error(u"%1: the table %2 has no field '%3'"_s.arg(fileName, table, keyField));
+
+    // key, the country-file fields the table has, F7, then the user's own columns.
+    const QStringList fields = result.countryFileFields();
+    QStringList selected{quotedIdentifier(result.column(keyField))};
+    for (const QString &field : fields)
+        selected << quotedIdentifier(result.column(field));
+    const bool hasMemo = result.has(Schema::Field::Memo);
+    if (hasMemo)
+        selected << quotedIdentifier(result.column(Schema::Field::Memo));
+    for (const QString &column : std::as_const(ownColumns))
+        selected << quotedIdentifier(column);
+
+    SQLite::Statement select(db, u"SELECT %1 FROM %2"_s.arg(selected.join(u", "_s), quotedIdentifier(table))
+                                     .toStdString());
+    while (select.executeStep()) {
+        StoredRow row;
+        const QVariant key = columnValue(select.getColumn(0));
+        if (key.isNull())
+            continue; // no key, nothing a country file could name
+        row.key = key.toString();
+        row.values = QVariantList(Schema::CountryFileFields.size());
+        int column = 1;
+        for (const QString &field : fields)
+            row.values[Schema::CountryFileFields.indexOf(field)] = columnValue(select.getColumn(column++));
+        if (hasMemo)
+            row.memo = columnValue(select.getColumn(column++));
+        for (qsizetype i = 0; i < ownColumns.size() && row.ownColumnsEmpty; ++i)
+            row.ownColumnsEmpty = atDefault(columnValue(select.getColumn(int(column + i))), ownDefaults[i]);
+        row.cardIsGenerated = hasGeneratedCard(row);
+        result.m_rows.append(row);
+    }
+    return result;
+}

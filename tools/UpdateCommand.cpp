@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "UpdateCommand.h"
+
+#include "CommandLine.h"
+#include "CountryFile.h"
+#include "CountryFileImport.h"
+#include "Download.h"
+#include "Error.h"
+#include "Provenance.h"
+#include "TableFile.h"
+#include "TerminalProgress.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace CommandLine;
+
+namespace {
+
+struct Request
+{
+    QString table;
+    QString url = DefaultCountryFileUrl;
+    bool force = false;
+    CountryFileImport::Options options;
+    Download::Limits limits;
+};
+
+std::optional<Provenance> recordOf(const QString &table)
+{
+    try {
+        SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
+        TableFile::requirePrefixTable(db, table); // a file without it is no table to update
+        return Provenance::read(db);
+    } catch (const SQLite::Exception &e) {
+        throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
+    }
+}
+
+// The whole download, checked before anything is written: a country file with a version marker.
+CountryFile download(const Request &request)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        throw Error(u"cannot download %1: cannot create a temporary file: %2"_s.arg(request.url, file.errorString()));
+    {
+        TerminalProgress progress;
+        Download::fetch(request.url, file, request.limits, [&](qint64 done, qint64 total) {
+            if (total > 0)
+                progress.update(done, total);
+        });
+    }
+    if (file.size() == 0)
+        throw Error(u"cannot download %1: the server sent an empty file"_s.arg(request.url));
+    file.seek(0);
+    CountryFile countryFile = CountryFile::parse(file.readAll(), request.url);
+    if (countryFile.version().isEmpty())
+        throw Error(u"%1: the file carries no version marker (=VERyyyymmdd)"_s.arg(request.url));
+    return countryFile;
+}
+
+int update(const Request &request, QTextStream &out, QTextStream &err)
+{
+    QElapsedTimer started;
+    started.start();
+    const std::optional<Provenance> before = recordOf(request.table);
+    try {
+        if (!request.options.dryRun)
+            CountryFileImport::checkWritable(request.table);
+        const CountryFile file = download(request);
+        const int newer = compareVersions(file.version(), before);
+        if (newer == 0 && !request.force) {
+            out << u"%1: already current (%2)"_s.arg(request.table, file.version()) << '\n';
+            return Done;
+        }
+        if (newer < 0 && !request.force) {
+            error(err, u"%1: %2 is older than the table's %3; --force applies it anyway"_s.arg(
+                           request.url, file.version(), versionText(before)));
+            error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
+            return Usage;
+        }
+        CountryFileImport::run(file, request.url, request.table, request.options, started, out);
+        return Done;
+    } catch (const Error &e) {
+        error(err, e.message());
+        error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
+        return Failed;
+    }
+}
+
+} // namespace
+
+int runUpdate(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
+{
+    Request request;
+    QString table;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        QString value;
+        bool missing = false;
+        if (optionValue(arguments, i, u"--table"_s, value, missing)) {
+            if (missing)
+                return usageError(err, u"--table needs a TABLE"_s);
+            table = value;
+        } else if (optionValue(arguments, i, u"--url"_s, value, missing)) {
+            if (missing)
+                return usageError(err, u"--url needs a URL"_s);
+            request.url = value;
+        } else if (optionValue(arguments, i, u"--timeout"_s, value, missing)) {
+            bool ok = false;
+            request.limits.stallSeconds = value.toInt(&ok);
+            if (missing || !ok || request.limits.stallSeconds < 1)
+                return usageError(err, u"--timeout needs a number of seconds, 1 or more"_s);
+        } else if (argument == u"--dry-run"_s) {
+            request.options.dryRun = true;
+        } else if (argument == u"--force"_s) {
+            request.force = true;
+        } else if (argument == u"--prune"_s) {
+            request.options.prune = true;
+        } else if (argument.startsWith(u'-')) {
+            return usageError(err, u"unknown option '%1'"_s.arg(argument));
+        } else {
+            return usageError(err, u"update takes no operand '%1'"_s.arg(argument));
+        }
+    }
+    request.table = tableFile(table, programDir);
+
+    try {
+        return update(request, out, err);
+    } catch (const Error &e) {
+        error(err, e.message()); // the table could not be read: nothing was written either
+        return Failed;
+    }
+}
