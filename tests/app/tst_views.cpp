@@ -114,6 +114,8 @@ private slots:
     void indicatorMarksOnlyTheCurrentRecord();
     void gridEditsThroughTheModel();
     void gridReadsOnlyTheRowsItShows();
+    void gridSectionEdgeDoubleClickSizesNothing_data();
+    void gridSectionEdgeDoubleClickSizesNothing();
     void memoShowsTheFieldOfTheCurrentRecord();
     void memoWithoutItsFieldIsEmptyAndReadOnly();
     void memoTypingEditsTheRecord();
@@ -220,7 +222,7 @@ void TestViews::gridEditsThroughTheModel()
 {
     Bound bound(m_fixture);
     DBGrid grid;
-    QSignalSpy failed(&grid, &DBGrid::actionFailed);
+    QSignalSpy failed(grid.dataLink(), &DataLink::actionFailed);
     grid.resize(400, 200);
     grid.setDataSource(&bound.source);
     grid.show();
@@ -297,6 +299,37 @@ void TestViews::gridReadsOnlyTheRowsItShows()
     QCOMPARE(bound.table.currentRow(), 0);
     // A few screens of rows, not the table: a reading of every row would show here.
     QVERIFY2(RecordReads::count() < 1000, qPrintable(QString::number(RecordReads::count())));
+}
+
+void TestViews::gridSectionEdgeDoubleClickSizesNothing_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<int>("section");
+    QTest::newRow("a column's edge") << Qt::Horizontal << 1;
+    QTest::newRow("a row's edge") << Qt::Vertical << 2;
+}
+
+// Sizing a section to its contents would read every row of the table.
+void TestViews::gridSectionEdgeDoubleClickSizesNothing()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(int, section);
+    RecordReads reads;
+    Bound bound(m_fixture);
+    DBGrid grid;
+    grid.resize(400, 200);
+    grid.setDataSource(&bound.source);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = orientation == Qt::Horizontal ? grid.horizontalHeader() : grid.verticalHeader();
+    // Wider or taller than its contents, for a sizing to them to show.
+    header->resizeSection(section, header->sectionSize(section) + 20);
+    const int size = header->sectionSize(section);
+    RecordReads::reset();
+    emit header->sectionHandleDoubleClicked(section);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(section), size);
+    QCOMPARE(RecordReads::count(), 0);
 }
 
 void TestViews::memoShowsTheFieldOfTheCurrentRecord()
@@ -709,7 +742,7 @@ void TestViews::navigatorErrorsGoToItsListener()
     Bound bound(m_fixture);
     DBNavigator navigator;
     navigator.setDataSource(&bound.source);
-    QSignalSpy failed(&navigator, &DBNavigator::actionFailed);
+    QSignalSpy failed(navigator.dataLink(), &DataLink::actionFailed);
     bound.table.edit();
     bound.table.setText(bound.table.fieldIndex(u"Prefix"_s), u"ZS"_s); // a key that exists
     navigator.doAction(DBNavigator::Post);
