@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The default prefix table as the build generates it from resources/cty/cty.csv.
+#include "Schema.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFile>
@@ -61,7 +63,7 @@ void TestDefaultTable::plainSqliteFile()
     QStringList names;
     while (tables.executeStep())
         names << text(tables.getColumn(0));
-    QCOMPARE(names, QStringList{u"DXCC22"_s});
+    QCOMPARE(names, QStringList{Schema::TableName});
 }
 
 void TestDefaultTable::schema()
@@ -101,7 +103,7 @@ void TestDefaultTable::constraintsAndIndex()
     // The constraints hold for a writer without any function of this program: try them on a copy.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString copy = dir.filePath(u"DXCC22.db"_s);
+    const QString copy = dir.filePath(Schema::FileName);
     QVERIFY(QFile::copy(tableFile, copy));
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     SQLite::Database db(QFile::encodeName(copy).toStdString(), SQLite::OPEN_READWRITE);

@@ -4,8 +4,10 @@
 #include "DBNavigator.h"
 #include "DataSource.h"
 #include "Error.h"
+#include "GridModel.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "Schema.h"
 #include "Table.h"
 
 #include <QApplication>
@@ -46,7 +48,7 @@ struct Bound
 
 QString prefix(const Table &table)
 {
-    return table.value(u"Prefix"_s).toString();
+    return table.value(Schema::Field::Prefix).toString();
 }
 
 // The marks drawn in one row's section of the indicator column, as an image.
@@ -109,6 +111,7 @@ class TestViews : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { qRegisterMetaType<std::exception_ptr>(); }
+    void gridModelFollowsTheTable();
     void gridColumns();
     void gridFollowsTheTableBothWays();
     void indicatorMarksOnlyTheCurrentRecord();
@@ -137,6 +140,40 @@ private:
     PrefixTableFixture m_fixture;
 };
 
+void TestViews::gridModelFollowsTheTable()
+{
+    PrefixTableFixture fixture(0);
+    Table table;
+    DataSource source;
+    source.setDataSet(&table);
+    GridModel model;
+    model.setDataSource(&source);
+    QCOMPARE(model.rowCount(), 0);
+    table.setTableName(fixture.tableName());
+    table.open();
+    QCOMPARE(model.rowCount(), fixture.records);
+    QCOMPARE(model.columnCount(), 10);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), Schema::Field::Prefix);
+    QCOMPARE(model.index(0, 9).data().toString(), u"(MEMO)"_s);
+    QCOMPARE(model.indicator(0), GridModel::BrowseIndicator);
+    QVERIFY(!(model.flags(model.index(0, 9)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA9"_s));
+    const int row = table.currentRow();
+    QCOMPARE(model.indicator(0), GridModel::NoIndicator);
+    QCOMPARE(model.indicator(row), GridModel::BrowseIndicator);
+    QVERIFY(model.setData(model.index(row, 4), u"18"_s));
+    QCOMPARE(model.indicator(row), GridModel::EditIndicator);
+    QCOMPARE(model.index(row, 4).data().toString(), u"18"_s);
+    table.insert();
+    QCOMPARE(model.rowCount(), fixture.records + 1);
+    QCOMPARE(model.indicator(row), GridModel::InsertIndicator);
+    QCOMPARE(model.index(row, 9).data().toString(), u"(Memo)"_s);
+    QCOMPARE(model.index(row + 1, 0).data().toString(), u"UA9"_s);
+    QCOMPARE(fixture.stored(u"SELECT CQ FROM DXCC22 WHERE Prefix = 'UA9'"_s).toLongLong(), 18);
+}
+
 void TestViews::gridColumns()
 {
     Bound bound(m_fixture);
@@ -152,12 +189,12 @@ void TestViews::gridColumns()
     grid.setDataSource(&bound.source);
 
     QCOMPARE(grid.model()->columnCount(), 10);
-    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), u"Prefix"_s);
+    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), Schema::Field::Prefix);
     const int zero = QFontMetrics(cells).horizontalAdvance(u'0');
     const int line = 1; // the grid line belongs to the column
     QCOMPARE(grid.columnWidth(0), zero * 9 + 4 + line);  // Prefix VARCHAR(9)
     QCOMPARE(grid.columnWidth(1), zero * 40 + 4 + line); // Country VARCHAR(40)
-    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(u"Continent"_s) + 4 + line); // CHAR(2): its title is wider
+    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(Schema::Field::Continent) + 4 + line); // CHAR(2): its title is wider
     QCOMPARE(grid.columnWidth(9), zero * 10 + 4 + line); // F7 CLOB, a memo
     QCOMPARE(grid.model()->data(grid.model()->index(0, 9)).toString(), u"(MEMO)"_s);
     QCOMPARE(grid.verticalHeader()->width(), 11);
@@ -235,9 +272,9 @@ void TestViews::gridEditsThroughTheModel()
     auto *editor = grid.viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     QCOMPARE(bound.table.state(), DatasetState::Edit);
-    QCOMPARE(bound.table.value(u"Country"_s).toString(), u"Filler"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Country).toString(), u"Filler"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(bound.table.value(u"Country"_s).toString(), u"Z"_s); // the delegate commits from the event loop
+    QTRY_COMPARE(bound.table.value(Schema::Field::Country).toString(), u"Z"_s); // the delegate commits from the event loop
     QCOMPARE(bound.table.state(), DatasetState::Edit);
     QCOMPARE(m_fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"Filler"_s);
     bound.table.cancel();
@@ -290,7 +327,7 @@ void TestViews::gridReadsOnlyTheRowsItShows()
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() * part / 4);
         QCoreApplication::processEvents();
     }
-    QVERIFY(bound.table.locate(u"Prefix"_s, u"x00654321"_s));
+    QVERIFY(bound.table.locate(Schema::Field::Prefix, u"x00654321"_s));
     QCoreApplication::processEvents();
     QCOMPARE(grid.currentIndex().row(), bound.table.currentRow());
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
@@ -336,7 +373,7 @@ void TestViews::memoShowsTheFieldOfTheCurrentRecord()
 {
     Bound bound(m_fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     QCOMPARE(memo.toPlainText(), PrefixTableFixture::memo(u"A000"_s));
     QVERIFY(memo.isReadOnly());
@@ -344,7 +381,7 @@ void TestViews::memoShowsTheFieldOfTheCurrentRecord()
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-    QVERIFY(bound.table.locate(u"Prefix"_s, u"ua9"_s));
+    QVERIFY(bound.table.locate(Schema::Field::Prefix, u"ua9"_s));
     QCOMPARE(memo.toPlainText(), PrefixTableFixture::memo(u"UA9"_s));
     bound.table.close();
     QVERIFY(memo.toPlainText().isEmpty());
@@ -359,7 +396,7 @@ void TestViews::memoWithoutItsFieldIsEmptyAndReadOnly()
                                  " DXCC INTEGER, Continent CHAR(2), CQ INTEGER);");
     Bound bound(noMemo);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowActive(&memo));
@@ -377,7 +414,7 @@ void TestViews::memoTypingEditsTheRecord()
     auto *memo = new DBMemo(&window);
     auto *other = new QLineEdit(&window);
     other->move(0, 200);
-    memo->setDataField(u"F7"_s);
+    memo->setDataField(Schema::Field::Memo);
     memo->setDataSource(&bound.source);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -395,7 +432,7 @@ void TestViews::memoTypingEditsTheRecord()
     QTest::keyClicks(memo, u" more"_s);
     other->setFocus();
     QTRY_VERIFY(!memo->hasFocus());
-    QCOMPARE(bound.table.value(u"F7"_s).toString(), PrefixTableFixture::memo(u"A000"_s) + u" more"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Memo).toString(), PrefixTableFixture::memo(u"A000"_s) + u" more"_s);
     QCOMPARE(bound.table.state(), DatasetState::Edit); // written, not saved
     bound.table.post();
     QCOMPARE(m_fixture.stored(u"SELECT F7 FROM DXCC22 WHERE Prefix = 'A000'"_s).toString(),
@@ -437,7 +474,7 @@ void TestViews::memoKeysOpenTheRecord()
     PrefixTableFixture fixture(emptyTable ? -1 : 3);
     Bound bound(fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowActive(&memo));
@@ -464,7 +501,7 @@ void TestViews::memoContextMenuOpensTheRecord()
     PrefixTableFixture fixture(3);
     Bound bound(fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     QApplication::clipboard()->setText(u"pasted"_s);
     QVERIFY(memo.isReadOnly());
@@ -536,7 +573,7 @@ void TestViews::memoCapacity()
     Bound bound(fixture);
     DBMemo memo;
     memo.resize(209, 177);
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&memo));
@@ -649,15 +686,15 @@ void TestViews::navigatorActions()
 
     click(DBNavigator::Edit);
     QCOMPARE(bound.table.state(), DatasetState::Edit);
-    bound.table.setText(bound.table.fieldIndex(u"Country"_s), u"Posted"_s);
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Country), u"Posted"_s);
     click(DBNavigator::Post);
     QCOMPARE(bound.table.state(), DatasetState::Browse);
     QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"Posted"_s);
 
     click(DBNavigator::Edit);
-    bound.table.setText(bound.table.fieldIndex(u"Country"_s), u"Dropped"_s);
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Country), u"Dropped"_s);
     click(DBNavigator::Cancel);
-    QCOMPARE(bound.table.value(u"Country"_s).toString(), u"Posted"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Country).toString(), u"Posted"_s);
 
     click(DBNavigator::Insert);
     QCOMPARE(bound.table.state(), DatasetState::Insert);
@@ -744,7 +781,7 @@ void TestViews::navigatorErrorsGoToItsListener()
     navigator.setDataSource(&bound.source);
     QSignalSpy failed(navigator.dataLink(), &DataLink::actionFailed);
     bound.table.edit();
-    bound.table.setText(bound.table.fieldIndex(u"Prefix"_s), u"ZS"_s); // a key that exists
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Prefix), u"ZS"_s); // a key that exists
     navigator.doAction(DBNavigator::Post);
     QCOMPARE(failed.size(), 1);
     QVERIFY(!messageOf(failed[0][0].value<std::exception_ptr>()).isEmpty());
