@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up, builds and then starts prefixbook (`./dev.sh run`) or runs every test (`./dev.sh test`).
+# Sets up, builds and then starts prefixbook (`./dev.sh run`: only what the program needs) or
+# runs every test (`./dev.sh test`: everything, the tests' tools included).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(
+# What building and running the program needs.
+RUN_PACKAGES=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev qt6-tools-dev libqt6opengl6-dev
-  libsqlite3-dev libsqlitecpp-dev sqlite3
-  libcurl4-openssl-dev ca-certificates openssl python3
+  qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-wayland
+  libsqlite3-dev libsqlitecpp-dev
+  libcurl4-openssl-dev ca-certificates
   libx11-dev
-  hamradio-files
   fonts-wine fonts-liberation
+)
+# What the tests need besides: the country files, private X and Wayland servers with a window
+# manager and input tools, the accessibility bus with Orca, and clang for the fuzz build.
+TEST_PACKAGES=(
+  sqlite3 hamradio-files openssl python3
   xvfb xautomation x11-xkb-utils x11-utils
   openbox desktop-file-utils
   dbus-daemon dbus-x11 dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool orca
-  sway xwayland qt6-wayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
+  sway xwayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
   clang libclang-rt-14-dev
 )
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -34,24 +40,30 @@ install_missing() {
 }
 
 BUILD_DIR=${BUILD_DIR:-build}
-build() {
+configure() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+compile() {
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
 }
 
 case "${1:-}" in
   run)
-    install_missing
-    build
+    # The program, prefixbook-cli and the table beside them; no tests.
+    install_missing "${RUN_PACKAGES[@]}"
+    configure -DBUILD_TESTING=OFF
+    compile --target prefixbook prefixbook-cli prefixbook_default_table
     exec "$BUILD_DIR/bin/prefixbook"
     ;;
   test)
-    install_missing
-    build
+    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    configure -DBUILD_TESTING=ON
+    compile
     (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)
 
     # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    BUILD_DIR=build-sanitize build -DPREFIXBOOK_SANITIZE=ON
+    BUILD_DIR=build-sanitize configure -DBUILD_TESTING=ON -DPREFIXBOOK_SANITIZE=ON
+    BUILD_DIR=build-sanitize compile
     (cd build-sanitize &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
       LSAN_OPTIONS=suppressions=$PWD/../tests/sanitizers/lsan.supp \
@@ -59,7 +71,8 @@ case "${1:-}" in
       ctest --output-on-failure --timeout 900)
 
     # The search under libFuzzer for a bounded time, from the corpus kept in tests/fuzz/corpus.
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPREFIXBOOK_FUZZ=ON
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+      -DPREFIXBOOK_FUZZ=ON
     cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_search
     fuzz_work=$(mktemp -d)
     trap 'rm -rf "$fuzz_work"' EXIT

@@ -4,6 +4,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
+#include "DataLink.h"
 #include "DataSource.h"
 #include "EntryFilter.h"
 #include "Error.h"
@@ -21,7 +22,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,9 +212,8 @@ void TForm1::connectEvents()
     // would pass by the entry filter.
     Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     // What the user does in the data-aware views fails into the same report.
-    connect(DBGrid1, &DBGrid::actionFailed, this, &reportException);
-    connect(DBMemo1, &DBMemo::actionFailed, this, &reportException);
-    connect(DBNavigator1, &DBNavigator::actionFailed, this, &reportException);
+    for (const DataLink *link : {DBGrid1->dataLink(), DBMemo1->dataLink(), DBNavigator1->dataLink()})
+        connect(link, &DataLink::actionFailed, this, &reportException);
 }
 
 void TForm1::describeForScreenReaders()

@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "MessageDialog.h"
 #include "PrefixSearch.h"
+#include "Schema.h"
 #include "TForm1.h"
 #include "Table.h"
 
@@ -97,9 +98,9 @@ int main(int argc, char *argv[])
 
     // The bare lookup sequence against 11 indexed point queries by another connection.
     const auto lookups = [&](const QString &callsign) {
-        findPrefix(callsign, [&](const QString &key) { return table.locate(u"Prefix"_s, key); });
+        findPrefix(callsign, [&](const QString &key) { return table.locate(Schema::Field::Prefix, key); });
     };
-    SQLite::Database db((folder + u"/DXCC22.db"_s).toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Database db((folder + u'/' + Schema::FileName).toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement point(db, "SELECT rowid FROM DXCC22 WHERE Prefix = ? COLLATE NOCASE LIMIT 1");
     std::vector<std::vector<std::string>> keysOf; // the keys the search tries, callsign by callsign
     for (const QString &callsign : missing) {

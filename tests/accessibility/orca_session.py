@@ -2,7 +2,8 @@
 """A blind user's session with Orca itself: Orca runs first (no speech synthesiser is needed, its
 debug log keeps every "SPEECH OUTPUT" line), then prefixbook starts without being told to turn on
 its accessibility; the user reaches the callsign field with Ctrl+Tab, searches a callsign that is
-found and one that is not, and the log must hold what Orca said.
+found and one that is not, and the log must hold what Orca said. Beside a screen reader the user
+already runs it skips: it never stops or replaces the user's own.
 
 Usage: orca_session.py PREFIXBOOK DXCC22.db"""
 
@@ -14,10 +15,25 @@ import threading
 import time
 import tty
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import desktop_session  # noqa: E402
 
+SKIPPED = 77  # the test's SKIP_RETURN_CODE
+
+
+def running_screen_readers():
+    """The Orca processes this user runs already, found as Orca finds them itself: a second Orca
+    refuses to start beside them, and the only way past is to replace the user's screen reader."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
 if "--inside" not in sys.argv:
+    running = running_screen_readers()
+    if running:
+        print("SKIP: a screen reader is already running for this user (orca, pid %s); the test needs "
+              "an Orca of its own and leaves the user's alone" % ", ".join(running))
+        sys.exit(SKIPPED)
     desktop_session.run_in_session([sys.executable, os.path.abspath(__file__), "--inside", *sys.argv[1:]])
 
 EXECUTABLE, TABLE = [a for a in sys.argv[1:] if a != "--inside"][:2]

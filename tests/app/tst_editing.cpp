@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "Schema.h"
 #include "ShownMessages.h"
 #include "TForm1.h"
 #include "Table.h"
@@ -38,7 +39,7 @@ struct Window
     }
     DBGrid *grid() const { return form.DBGrid1; }
     Table *table() const { return form.Table1; }
-    QString prefix() const { return table()->value(u"Prefix"_s).toString(); }
+    QString prefix() const { return table()->value(Schema::Field::Prefix).toString(); }
     int column(const QString &field) const { return table()->fieldIndex(field); }
 
     QPoint cell(int row, int column) const
@@ -142,7 +143,7 @@ void TestEditing::typingAtStartEditsTheFirstColumn()
              int(GridModel::EditIndicator));
     QTest::keyClick(window.editor(), Qt::Key_Return);
     QTRY_COMPARE(window.prefix(), u"B"_s);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A000"_s), u"Filler"_s); // written, not saved
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A000"_s), u"Filler"_s); // written, not saved
     QVERIFY(shown.reports.isEmpty());
 }
 
@@ -159,7 +160,7 @@ void TestEditing::cellEditorOpensOnEnterOrF2()
     PrefixTableFixture fixture(Fillers);
     Shown shown;
     Window window(fixture);
-    const int country = window.column(u"Country"_s);
+    const int country = window.column(Schema::Field::Country);
     window.clickCell(2, country);
     QTest::keyClick(window.grid(), key);
     QVERIFY(window.editor());
@@ -176,14 +177,14 @@ void TestEditing::cellEditorOpensOnEnterOrF2()
     QTRY_COMPARE(window.table()->value(country).toString(), u"Fillers"_s);
 
     // A memo's cell shows its mark and takes no typing.
-    const int memo = window.column(u"F7"_s);
+    const int memo = window.column(Schema::Field::Memo);
     QCOMPARE(window.grid()->model()->index(2, memo).data().toString(), u"(MEMO)"_s);
     window.table()->cancel();
     window.typeIntoCell(2, memo, u"typed"_s);
     QTest::keyClick(window.grid(), key);
     QVERIFY(!window.editor());
     QCOMPARE(window.table()->state(), DatasetState::Browse);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A002"_s), u"Filler"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A002"_s), u"Filler"_s);
     QVERIFY(shown.reports.isEmpty());
 }
 
@@ -209,7 +210,7 @@ void TestEditing::editACell()
     Shown shown;
     Window window(fixture);
     window.showNavigator();
-    const int country = window.column(u"Country"_s);
+    const int country = window.column(Schema::Field::Country);
     window.typeIntoCell(1, country, u"Changed"_s);
     QCOMPARE(window.table()->state(), DatasetState::Edit);
     QCOMPARE(window.editor()->text(), u"Changed"_s);
@@ -217,7 +218,7 @@ void TestEditing::editACell()
         QTest::keyClick(window.editor(), Qt::Key_Return);
         QTRY_VERIFY(!window.editor());
         QCOMPARE(window.table()->value(country).toString(), u"Changed"_s);
-        QCOMPARE(storedField(fixture, u"Country"_s, u"A001"_s), u"Filler"_s);
+        QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), u"Filler"_s);
     }
 
     if (finish.startsWith(u"post"_s)) {
@@ -236,7 +237,7 @@ void TestEditing::editACell()
     QCOMPARE(window.table()->state(), state);
     QVERIFY(!window.editor());
     const QString expected = saved ? u"Changed"_s : u"Filler"_s;
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A001"_s), expected);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), expected);
     QCOMPARE(window.grid()->model()->index(1, country).data().toString(), expected);
     if (state == DatasetState::Edit) { // the second Esc drops the record's changes
         QTest::keyClick(window.grid(), Qt::Key_Escape);
@@ -264,7 +265,7 @@ void TestEditing::refusedTextStaysInItsEditor()
     Shown shown;
     Window window(fixture);
     window.showNavigator();
-    const int dxcc = window.column(u"DXCC"_s);
+    const int dxcc = window.column(Schema::Field::Dxcc);
     window.typeIntoCell(1, dxcc, u"1x"_s);
     QCOMPARE(window.table()->state(), DatasetState::Edit);
     const QPointer<QLineEdit> editor = window.editor();
@@ -294,7 +295,7 @@ void TestEditing::refusedTextStaysInItsEditor()
     QCOMPARE(window.table()->state(), DatasetState::Edit);
     QCOMPARE(window.prefix(), u"A001"_s);
     QCOMPARE(window.grid()->currentIndex(), window.grid()->model()->index(1, dxcc));
-    QCOMPARE(storedField(fixture, u"DXCC"_s, u"A001"_s), u"1"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Dxcc, u"A001"_s), u"1"_s);
 
     // Corrected, the text is taken.
     editor->selectAll();
@@ -302,7 +303,7 @@ void TestEditing::refusedTextStaysInItsEditor()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(window.table()->value(dxcc).toInt(), 12);
     window.press(DBNavigator::Post);
-    QCOMPARE(storedField(fixture, u"DXCC"_s, u"A001"_s), u"12"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Dxcc, u"A001"_s), u"12"_s);
     QCOMPARE(shown.reports.size(), 1);
 }
 
@@ -321,7 +322,7 @@ void TestEditing::duplicateKeyKeepsTheRecordEditing()
     Shown shown;
     Window window(fixture);
     window.showNavigator();
-    window.typeIntoCell(1, window.column(u"Country"_s), u"Typed"_s);
+    window.typeIntoCell(1, window.column(Schema::Field::Country), u"Typed"_s);
     QTest::keyClick(window.editor(), Qt::Key_Tab);
     window.clickCell(1, 0);
     window.type(u"K"_s); // a key another record has
@@ -342,9 +343,9 @@ void TestEditing::duplicateKeyKeepsTheRecordEditing()
     QCOMPARE(window.table()->currentRow(), 1);
     QCOMPARE(window.grid()->currentIndex().row(), 1);
     QCOMPARE(window.prefix(), u"K"_s);
-    QCOMPARE(window.table()->value(u"Country"_s).toString(), u"Typed"_s);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A001"_s), u"Filler"_s);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"K"_s), u"United States"_s);
+    QCOMPARE(window.table()->value(Schema::Field::Country).toString(), u"Typed"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), u"Filler"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"K"_s), u"United States"_s);
     QCOMPARE(storedCount(fixture), Rows);
 }
 
@@ -374,8 +375,8 @@ void TestEditing::insertInTheMiddle()
     QCOMPARE(window.table()->state(), DatasetState::Browse);
     QCOMPARE(window.prefix(), u"U"_s);
     QCOMPARE(storedCount(fixture), Rows + 1);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"UA1234567"_s), u"Inserted"_s);
-    QCOMPARE(storedField(fixture, u"DXCC"_s, u"UA1234567"_s), u"54"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"UA1234567"_s), u"Inserted"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Dxcc, u"UA1234567"_s), u"54"_s);
     QCOMPARE(window.grid()->model()->index(6, 0).data().toString(), u"UA1234567"_s); // in key order
 
     // Insert pressed in a cell's editor: the cell is written and its record saved first.
@@ -383,7 +384,7 @@ void TestEditing::insertInTheMiddle()
     QTest::keyClick(window.editor(), Qt::Key_Insert);
     QCOMPARE(window.table()->state(), DatasetState::Insert);
     QCOMPARE(window.table()->insertRow(), 8);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"UA9"_s), u"Before insert"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"UA9"_s), u"Before insert"_s);
     QVERIFY(shown.reports.isEmpty());
 }
 
@@ -460,7 +461,7 @@ void TestEditing::emptyTableFilledWithDown()
     window.type(u"AA"_s);
     QTest::keyClick(window.grid(), Qt::Key_Down); // saves the first record, appends a second
     QCOMPARE(storedCount(fixture), 1);
-    QCOMPARE(storedField(fixture, u"Prefix"_s, u"AA"_s), u"AA"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Prefix, u"AA"_s), u"AA"_s);
     QCOMPARE(window.table()->state(), DatasetState::Insert);
     QCOMPARE(window.grid()->currentIndex(), window.grid()->model()->index(1, 0));
     QTest::keyClick(window.grid(), Qt::Key_Up);
@@ -503,7 +504,7 @@ void TestEditing::tabMovesThroughCellsAndRecords()
 
     // At the last record's end Tab appends, as Down does; Shift+Tab leaves the empty record again.
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A001"_s), u"Tabbed"_s); // saved on leaving
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), u"Tabbed"_s); // saved on leaving
     window.clickCell(Rows - 1, last);
     QTest::keyClick(grid, Qt::Key_Tab);
     QCOMPARE(window.table()->state(), DatasetState::Insert);
@@ -606,7 +607,7 @@ void TestEditing::memoEdit()
     }
     QCOMPARE(window.table()->state(), DatasetState::Browse);
     QVERIFY(memo->isReadOnly());
-    QCOMPARE(storedField(fixture, u"F7"_s, u"K"_s), saved ? original + u", edited"_s : original);
+    QCOMPARE(storedField(fixture, Schema::Field::Memo, u"K"_s), saved ? original + u", edited"_s : original);
     QVERIFY(shown.reports.isEmpty());
 }
 
@@ -634,7 +635,7 @@ void TestEditing::memoOverCapacityLeavesTheStoredTextUntouched()
     QCOMPARE(window.prefix(), u"UA"_s);
     QCOMPARE(memo->toPlainText(), u"(Text exceeds memo capacity)"_s);
     QVERIFY(memo->exceedsCapacity());
-    QCOMPARE(window.grid()->model()->index(5, window.column(u"F7"_s)).data().toString(), u"(MEMO)"_s);
+    QCOMPARE(window.grid()->model()->index(5, window.column(Schema::Field::Memo)).data().toString(), u"(MEMO)"_s);
 
     // Typing, deleting, pasting, by key and from the menu: nothing changes the memo.
     QApplication::clipboard()->setText(u"pasted"_s);
@@ -656,7 +657,7 @@ void TestEditing::memoOverCapacityLeavesTheStoredTextUntouched()
     QCOMPARE(window.table()->state(), DatasetState::Browse);
 
     // The record edited and saved through the grid meanwhile: the memo writes nothing back.
-    const int country = window.column(u"Country"_s);
+    const int country = window.column(Schema::Field::Country);
     window.typeIntoCell(5, country, u"Edited"_s);
     QVERIFY(memo->isReadOnly());
     QTest::keyClick(window.editor(), Qt::Key_Return);
@@ -666,7 +667,7 @@ void TestEditing::memoOverCapacityLeavesTheStoredTextUntouched()
     window.press(DBNavigator::Next);
     window.press(DBNavigator::Prior);
     QCOMPARE(memo->toPlainText(), u"(Text exceeds memo capacity)"_s);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"UA"_s), u"Edited"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"UA"_s), u"Edited"_s);
     QCOMPARE(storedBytes(), before);
     QVERIFY(shown.reports.isEmpty());
 }
@@ -749,7 +750,7 @@ void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending()
     PrefixTableFixture fixture(Fillers);
     Shown shown;
     Window window(fixture);
-    const int country = window.column(u"Country"_s);
+    const int country = window.column(Schema::Field::Country);
     window.typeIntoCell(2, country, u"Pending"_s); // the editor still open
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(window.form.Button2, Qt::LeftButton);
@@ -759,10 +760,10 @@ void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending()
     }
     QCOMPARE(window.table()->state(), DatasetState::Edit);
     QCOMPARE(window.table()->value(country).toString(), u"Pending"_s);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A002"_s), u"Filler"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A002"_s), u"Filler"_s);
     // The next move saves it.
     window.clickCell(0, country);
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A002"_s), u"Pending"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A002"_s), u"Pending"_s);
     QVERIFY(shown.reports.isEmpty());
 }
 
@@ -805,9 +806,9 @@ void TestEditing::closingDropsAPendingChange()
         window.form.close();
         QVERIFY(!window.form.isVisible());
     }
-    QCOMPARE(storedField(fixture, u"Country"_s, u"A001"_s), u"Filler"_s);
-    QCOMPARE(storedField(fixture, u"DXCC"_s, u"A001"_s), u"1"_s);
-    QCOMPARE(storedField(fixture, u"F7"_s, u"A000"_s), PrefixTableFixture::memo(u"A000"_s));
+    QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), u"Filler"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Dxcc, u"A001"_s), u"1"_s);
+    QCOMPARE(storedField(fixture, Schema::Field::Memo, u"A000"_s), PrefixTableFixture::memo(u"A000"_s));
     QCOMPARE(storedCount(fixture), Rows);
     QVERIFY(shown.messages.isEmpty());
     QVERIFY(shown.reports.isEmpty());

@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "Schema.h"
 #include "ShownMessages.h"
 #include "TForm1.h"
 #include "Table.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString currentPrefix(const TForm1 &form)
 {
-    return form.Table1->value(u"Prefix"_s).toString();
+    return form.Table1->value(Schema::Field::Prefix).toString();
 }
 
 } // namespace
@@ -161,7 +162,7 @@ void TestForm1::windowSettings()
     // The titles are in the window's own 8-point font, as the instruction line is, not in the
     // family the grid's bold cells had to take.
     QCOMPARE(QFontInfo(form.DBGrid1->titleFont()).family(), QFontInfo(form.Label1->font()).family());
-    QCOMPARE(form.DBMemo1->dataField(), u"F7"_s);
+    QCOMPARE(form.DBMemo1->dataField(), Schema::Field::Memo);
     QCOMPARE(form.DBGrid1->dataSource(), form.DataSource1);
     QCOMPARE(form.DBMemo1->dataSource(), form.DataSource1);
     QCOMPARE(form.DBNavigator1->dataSource(), form.DataSource1);
@@ -233,12 +234,12 @@ void TestForm1::startUpOpensTableBesideProgram_data()
 void TestForm1::startUpOpensTableBesideProgram()
 {
     QFETCH(QString, folderName);
-    PrefixTableFixture table(3, PrefixTableFixture::Schema, folderName);
+    PrefixTableFixture table(3, {}, folderName);
     Shown shown;
     TForm1 form(table.folder);
     QVERIFY(shown.reports.isEmpty());
-    QCOMPARE(form.Edit2->text(), table.folder + u"/DXCC22"_s);
-    QCOMPARE(form.Table1->tableName(), table.folder + u"/DXCC22"_s);
+    QCOMPARE(form.Edit2->text(), table.folder + u'/' + Schema::TableName);
+    QCOMPARE(form.Table1->tableName(), table.folder + u'/' + Schema::TableName);
     QVERIFY(form.Table1->isActive());
     QCOMPARE(form.Table1->currentRow(), 0);
     QVERIFY(form.DBNavigator1->isHidden());
@@ -260,7 +261,7 @@ void TestForm1::startUpTakesUpThePreloadOfItsFolder_data()
 void TestForm1::startUpTakesUpThePreloadOfItsFolder()
 {
     QFETCH(QString, folderName);
-    PrefixTableFixture table(3, PrefixTableFixture::Schema, folderName);
+    PrefixTableFixture table(3, {}, folderName);
     const TablePreload preload(TForm1::tableNameIn(table.folder));
     preload.wait();
     SQLite::Database(table.path.toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM DXCC22 WHERE Prefix = 'ZS'");
@@ -278,12 +279,12 @@ void TestForm1::missingTableIsReportedAndWindowStillComesUp()
     QCOMPARE(shown.reports.size(), 1);
     QCOMPARE(shown.reports[0].caption, applicationTitle());
     QCOMPARE(shown.reports[0].caption, u"tst_form1"_s);
-    QVERIFY2(shown.reports[0].text.contains(u"DXCC22.db"_s), qPrintable(shown.reports[0].text));
+    QVERIFY2(shown.reports[0].text.contains(Schema::FileName), qPrintable(shown.reports[0].text));
     QVERIFY(shown.reports[0].text.endsWith(u'.'));
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.Edit2->text(), empty.path() + u"/DXCC22"_s);
+    QCOMPARE(form.Edit2->text(), empty.path() + u'/' + Schema::TableName);
     QVERIFY(!form.Table1->isActive());
     QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
     QVERIFY(form.DBMemo1->toPlainText().isEmpty());
@@ -402,7 +403,7 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     DBGrid *grid = form.DBGrid1;
     QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
     grid->scrollTo(grid->model()->index(60, 0), QAbstractItemView::PositionAtCenter);
-    const QModelIndex country = grid->model()->index(60, form.Table1->fieldIndex(u"Country"_s));
+    const QModelIndex country = grid->model()->index(60, form.Table1->fieldIndex(Schema::Field::Country));
     const QRect cell = grid->visualRect(country);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       QPoint(cell.left() + 5, cell.center().y()));
@@ -465,7 +466,7 @@ void TestForm1::searchUsesTheTableOpenedAtStart()
     Shown shown;
     TForm1 form(m_table.folder);
     QTemporaryDir elsewhere;
-    form.Edit2->setText(elsewhere.path() + u"/DXCC22"_s);
+    form.Edit2->setText(elsewhere.path() + u'/' + Schema::TableName);
     form.Edit1->setText(u"VE3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(currentPrefix(form), u"VE"_s);
@@ -480,7 +481,7 @@ void TestForm1::editButtonsShowAndHideNavigatorOnly()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.Table1->edit();
-    form.Table1->setText(form.Table1->fieldIndex(u"Country"_s), u"Changed"_s);
+    form.Table1->setText(form.Table1->fieldIndex(Schema::Field::Country), u"Changed"_s);
 
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(form.Button2, Qt::LeftButton);
@@ -524,7 +525,7 @@ void TestForm1::viewErrorsGoToTheReport()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // A key the table refuses: the save fails, the report tells why, the record stays edited.
     form.Table1->edit();
-    form.Table1->setText(form.Table1->fieldIndex(u"Prefix"_s), u"K"_s);
+    form.Table1->setText(form.Table1->fieldIndex(Schema::Field::Prefix), u"K"_s);
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QTest::mouseClick(form.DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
     QCOMPARE(shown.reports.size(), 1);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PrefixTableFixture.h"
+#include "PrefixTables.h"
+#include "Schema.h"
 #include "Table.h"
 #include "WindowAccessibility.h"
 
@@ -15,17 +17,17 @@ class TestFoundRecordText : public QObject
 private slots:
     void spokenFields_data()
     {
-        QTest::addColumn<QByteArray>("schema");
+        QTest::addColumn<QByteArray>("oddTable"); // empty: the program's own table
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("spoken");
 
-        const QByteArray full = PrefixTableFixture::Schema;
-        QTest::newRow("notes add a line") << full << u"Moscow region\nDXCC entity 54"_s
+        const QByteArray own;
+        QTest::newRow("notes add a line") << own << u"Moscow region\nDXCC entity 54"_s
                                           << u"UA3, European Russia, Moscow region"_s;
-        QTest::newRow("notes begin with the entity: said once") << full << u"European Russia\nDXCC entity 54"_s
+        QTest::newRow("notes begin with the entity: said once") << own << u"European Russia\nDXCC entity 54"_s
                                                                << u"UA3, European Russia"_s;
-        QTest::newRow("empty notes") << full << QString() << u"UA3, European Russia"_s;
-        QTest::newRow("notes begin with an empty line") << full << u"\nDXCC entity 54"_s << u"UA3, European Russia"_s;
+        QTest::newRow("empty notes") << own << QString() << u"UA3, European Russia"_s;
+        QTest::newRow("notes begin with an empty line") << own << u"\nDXCC entity 54"_s << u"UA3, European Russia"_s;
         QTest::newRow("a table without notes")
             << QByteArray("CREATE TABLE DXCC22 (Prefix VARCHAR(9) PRIMARY KEY, Country VARCHAR(40));") << QString()
             << u"UA3, European Russia"_s;
@@ -36,31 +38,30 @@ private slots:
 
     void spokenFields()
     {
-        QFETCH(QByteArray, schema);
+        QFETCH(QByteArray, oddTable);
         QFETCH(QString, notes);
         QFETCH(QString, spoken);
 
-        PrefixTableFixture fixture(-1, schema.constData());
+        PrefixTableFixture fixture(-1, oddTable);
         {
+            using namespace Schema::Field;
+            QStringList fields{Prefix};
+            QVariantList row{u"UA3"_s};
+            if (oddTable.isEmpty() || oddTable.contains(Country.toUtf8())) {
+                fields << Country;
+                row << u"European Russia"_s;
+            }
+            if (oddTable.isEmpty() || oddTable.contains(Memo.toUtf8())) {
+                fields << Memo;
+                row << notes;
+            }
             SQLite::Database db(fixture.path.toStdString(), SQLite::OPEN_READWRITE);
-            const bool country = schema.contains("Country");
-            const bool memo = schema.contains("F7");
-            std::string sql = "INSERT INTO DXCC22 (Prefix";
-            sql += country ? ", Country" : "";
-            sql += memo ? ", F7" : "";
-            sql += ") VALUES ('UA3'";
-            sql += country ? ", 'European Russia'" : "";
-            sql += memo ? ", ?" : "";
-            sql += ")";
-            SQLite::Statement insert(db, sql);
-            if (memo)
-                insert.bind(1, notes.toStdString());
-            insert.exec();
+            PrefixTables::insert(db, fields, {row});
         }
         Table table;
         table.setTableName(fixture.tableName());
         table.open();
-        QVERIFY(table.locate(u"Prefix"_s, u"ua3"_s, true));
+        QVERIFY(table.locate(Schema::Field::Prefix, u"ua3"_s, true));
         QCOMPARE(WindowAccessibility::foundRecordText(table), spoken);
     }
 };

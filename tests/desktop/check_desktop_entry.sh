@@ -59,7 +59,7 @@ for size in 32 48 64 128 256; do
 done
 
 # WM_CLASS is "instance", "class": the class is what StartupWMClass names.
-classes=$(sh "$here/run_on_desktop.sh" sh "$0" --window-class "$prefix/bin/prefixbook")
+classes=$(sh "$here/../support/run_on_desktop.sh" sh "$0" --window-class "$prefix/bin/prefixbook")
 class=$(echo "$classes" | sed 's/^"[^"]*", "\(.*\)"$/\1/')
 [ "$class" = "$(value StartupWMClass)" ] ||
   fail "the window's class is $class ($classes), StartupWMClass is '$(value StartupWMClass)'"

@@ -4,6 +4,8 @@
 #include "EntryFilter.h"
 #include "PrefixIndex.h"
 #include "PrefixSearch.h"
+#include "PrefixTables.h"
+#include "Schema.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -27,22 +29,14 @@ struct Fixture
 
     Fixture()
     {
-        const std::string path = dir.filePath(u"DXCC22.db"_s).toStdString();
-        {
-            SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec("CREATE TABLE DXCC22 (Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY, "
-                    "Country VARCHAR(40), F7 CLOB)");
-            SQLite::Statement insert(db, "INSERT INTO DXCC22 (Prefix, Country) VALUES (?, 'x')");
-            for (const char *prefix : {"K", "UA", "UA3", "UA9", "УА3", "ЖЖ", "'", "%", "_", "\"", ";", "--",
-                                       "' OR 1=1", "A B", "Ё", "ǅ", "ß", "İ", "\xF0\x9F\x98\x80", "a\x01"}) {
-                insert.bind(1, prefix);
-                insert.exec();
-                insert.reset();
-            }
-        }
-        table.setTableName(dir.filePath(u"DXCC22"_s));
+        PrefixTables::Rows rows;
+        for (const char *prefix : {"K", "UA", "UA3", "UA9", "УА3", "ЖЖ", "'", "%", "_", "\"", ";", "--",
+                                   "' OR 1=1", "A B", "Ё", "ǅ", "ß", "İ", "\xF0\x9F\x98\x80", "a\x01"})
+            rows << QVariantList{QString::fromUtf8(prefix), u"x"_s};
+        PrefixTables::write(dir.filePath(Schema::FileName), {Schema::Field::Prefix, Schema::Field::Country}, rows);
+        table.setTableName(dir.filePath(Schema::TableName));
         table.open();
-        index = std::make_unique<PrefixIndex>(table, u"Prefix"_s);
+        index = std::make_unique<PrefixIndex>(table, Schema::Field::Prefix);
     }
 };
 
@@ -69,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)upperCased(text);
     try {
         findPrefix(text, [&](const QString &key) {
-            const bool found = f.table.locate(u"Prefix"_s, key);
+            const bool found = f.table.locate(Schema::Field::Prefix, key);
             const int expected = found ? f.table.currentRow() : -1;
             if (f.index->find(key) != expected)
                 fail("index and Locate disagree", key);
-            if (found && f.table.value(u"Prefix"_s).toString().size() != key.size())
+            if (found && f.table.value(Schema::Field::Prefix).toString().size() != key.size())
                 fail("Locate found a record of another length", key);
             return found;
         });

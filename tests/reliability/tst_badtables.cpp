@@ -4,6 +4,8 @@
 #include "DBMemo.h"
 #include "ErrorReport.h"
 #include "MessageDialog.h"
+#include "PrefixTables.h"
+#include "Schema.h"
 #include "ShownMessages.h"
 #include "TForm1.h"
 #include "Table.h"
@@ -26,8 +28,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const char *const Schema = "CREATE TABLE DXCC22 (Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY, "
-                           "Country VARCHAR(40), CQ INTEGER, F7 CLOB)";
+// The fields the cases below fill, in the program's table.
+const QStringList Filled{Schema::Field::Prefix, Schema::Field::Country, Schema::Field::Cq, Schema::Field::Memo};
+const PrefixTables::Rows OneRow{{u"UA9"_s, u"Asiatic Russia"_s, 17, u"x"_s}};
 
 void sql(const QString &path, const std::string &statements)
 {
@@ -46,7 +49,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 void makeCase(const QString &kind, const QString &folder)
 {
     QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + u"/DXCC22.db"_s;
+    const QString path = folder + u'/' + Schema::FileName;
     if (kind == u"missing"_s) {
     } else if (kind == u"empty file"_s) {
         writeBytes(path, {});
@@ -61,24 +64,22 @@ void makeCase(const QString &kind, const QString &folder)
         bytes += QByteArray(2048 - bytes.size(), '\0') + QByteArray("UA9 Asiatic Russia").leftJustified(2048, ' ');
         writeBytes(path, bytes);
     } else if (kind == u"truncated"_s) {
-        sql(path, Schema);
-        std::string rows = "BEGIN;";
+        PrefixTables::Rows rows;
         for (int i = 0; i < 3000; ++i)
-            rows += "INSERT INTO DXCC22 VALUES ('P" + std::to_string(i) + "', 'Country " + std::to_string(i)
-                    + "', 1, '" + std::string(200, 'm') + "');";
-        sql(path, rows + "COMMIT;");
+            rows << QVariantList{u"P%1"_s.arg(i), u"Country %1"_s.arg(i), 1, QString(200, u'm')};
+        PrefixTables::write(path, Filled, rows);
         QFile file(path);
         QVERIFY(file.resize(file.size() / 2));
     } else if (kind == u"directory"_s) {
         QDir().mkpath(path);
     } else if (kind == u"no read permission"_s) {
-        sql(path, std::string(Schema) + "; INSERT INTO DXCC22 VALUES ('UA9', 'Asiatic Russia', 17, 'x')");
+        PrefixTables::write(path, Filled, OneRow);
         QFile::setPermissions(path, {});
     } else if (kind == u"read-only file"_s) {
-        sql(path, std::string(Schema) + "; INSERT INTO DXCC22 VALUES ('UA9', 'Asiatic Russia', 17, 'x')");
+        PrefixTables::write(path, Filled, OneRow);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     } else if (kind == u"read-only folder"_s) {
-        sql(path, std::string(Schema) + "; INSERT INTO DXCC22 VALUES ('UA9', 'Asiatic Russia', 17, 'x')");
+        PrefixTables::write(path, Filled, OneRow);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     } else if (kind == u"no table DXCC22"_s) {
         sql(path, "CREATE TABLE Prefixes (Prefix TEXT)");
@@ -92,8 +93,8 @@ void makeCase(const QString &kind, const QString &folder)
                   "('UA9', 'upper', NULL), ('UA', 'plain', NULL);"
                   "INSERT INTO DXCC22 VALUES (printf('%.10000c', 'U'), 'long', NULL)");
     } else if (kind == u"100 MB memo"_s) {
-        sql(path, std::string(Schema) + "; INSERT INTO DXCC22 VALUES ('UA9', 'Asiatic Russia', 17, "
-                                        "printf('%.104857600c', 'n')), ('K', 'United States', 5, 'short')");
+        PrefixTables::write(path, Filled, {{u"UA9"_s, u"Asiatic Russia"_s, 17, QString(104'857'600, u'n')},
+                                           {u"K"_s, u"United States"_s, 5, u"short"_s}});
     } else {
         qFatal("unknown case");
     }
@@ -158,7 +159,7 @@ void TestBadTables::windowComesUp()
     makeCase(kind, folder);
     if (QTest::currentTestFailed())
         return;
-    const QString path = folder + u"/DXCC22.db"_s;
+    const QString path = folder + u'/' + Schema::FileName;
     const QByteArray before = fileHash(path);
     Shown shown;
 
@@ -166,7 +167,7 @@ void TestBadTables::windowComesUp()
         TForm1 form(folder);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.Edit2->text(), folder + u"/DXCC22"_s);
+        QCOMPARE(form.Edit2->text(), folder + u'/' + Schema::TableName);
         if (openError.isEmpty()) {
             QCOMPARE(shown.reportTexts(), QStringList());
             QVERIFY(form.Table1->isActive());
@@ -183,7 +184,7 @@ void TestBadTables::windowComesUp()
         if (searchResult == u"found"_s) {
             QCOMPARE(shown.reportTexts(), QStringList());
             QCOMPARE(shown.messageTexts(), QStringList());
-            QVERIFY(form.Table1->value(u"Prefix"_s).toString().startsWith(u"ua9"_s, Qt::CaseInsensitive));
+            QVERIFY(form.Table1->value(Schema::Field::Prefix).toString().startsWith(u"ua9"_s, Qt::CaseInsensitive));
         } else {
             QCOMPARE(shown.reportTexts(), QStringList{searchResult});
         }
@@ -218,7 +219,7 @@ void TestBadTables::theProgramItselfSurvives()
     makeCase(kind, folder);
     if (QTest::currentTestFailed())
         return;
-    const QString path = folder + u"/DXCC22.db"_s;
+    const QString path = folder + u'/' + Schema::FileName;
     const QByteArray before = fileHash(path);
     const QString program = QFileInfo(QStringLiteral(PREFIXBOOK_PROGRAM)).fileName();
     if (kind == u"read-only folder"_s)

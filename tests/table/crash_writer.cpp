@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Saves records in a loop and reports each save once it has returned; the crash test kills it.
+#include "Schema.h"
 #include "Table.h"
 
 #include <cstdio>
@@ -13,14 +14,14 @@ int main(int argc, char **argv)
     Table table;
     table.setTableName(QString::fromLocal8Bit(argv[1]));
     table.open();
-    const int country = table.fieldIndex(u"Country"_s);
+    const int country = table.fieldIndex(Schema::Field::Country);
     for (long long n = std::atoll(argv[2]);; ++n) {
         // Alternate new records with changes to existing ones, each a save of its own.
         if (n % 2 == 0) {
             table.append();
             table.setText(0, u"C%1"_s.arg(n));
         } else {
-            table.locate(u"Prefix"_s, u"C%1"_s.arg(n - 1));
+            table.locate(Schema::Field::Prefix, u"C%1"_s.arg(n - 1));
             table.edit();
         }
         table.setText(country, u"saved %1"_s.arg(n));

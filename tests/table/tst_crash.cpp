@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A program killed at any moment while saving leaves a sound table holding every save that returned.
+#include "PrefixTables.h"
+#include "Schema.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QElapsedTimer>
@@ -22,12 +25,8 @@ private slots:
 void TestCrash::killedWhileSaving()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"DXCC22.db"_s);
-    {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("CREATE TABLE DXCC22 (Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY, "
-                "Country VARCHAR(40), F7 CLOB)");
-    }
+    const QString path = dir.filePath(Schema::FileName);
+    PrefixTables::write(path);
     constexpr int Kills = 200;
     QElapsedTimer clock;
     clock.start();
@@ -37,7 +36,7 @@ void TestCrash::killedWhileSaving()
     int killsWhileSaving = 0; // kills after the writer had started saving
     for (; kills < Kills && clock.elapsed() < 240'000; ++kills) {
         QProcess writer;
-        writer.start(QStringLiteral(CRASH_WRITER), {dir.filePath(u"DXCC22"_s), QString::number(next)});
+        writer.start(QStringLiteral(CRASH_WRITER), {dir.filePath(Schema::TableName), QString::number(next)});
         QVERIFY(writer.waitForStarted());
         // Kill it once it is saving, at a random moment of its work.
         QVERIFY(writer.waitForReadyRead(30'000));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DataSource.h"
-#include "GridModel.h"
 #include "PrefixIndex.h"
+#include "PrefixTables.h"
+#include "Schema.h"
 #include "Table.h"
 #include "TablePreload.h"
 
@@ -17,13 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const char *const Schema = R"(
-CREATE TABLE DXCC22 (
-  Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY CHECK (Prefix <> ''),
-  Country VARCHAR(40), DXCC INTEGER, Continent CHAR(2), CQ INTEGER, ITU INTEGER,
-  Latitude REAL, Longitude REAL, UTC REAL, F7 CLOB);
-)";
 
 struct Row
 {
@@ -49,24 +43,25 @@ QByteArray fileHash(const QString &path)
 class Fixture
 {
 public:
-    explicit Fixture(const char *schema = Schema, bool fill = true)
+    // The program's table, or an odd one that oddTable creates.
+    explicit Fixture(const QByteArray &oddTable = {}, bool fill = true)
     {
-        path = dir.filePath(u"DXCC22.db"_s);
+        path = dir.filePath(Schema::FileName);
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(schema);
+        if (oddTable.isEmpty())
+            PrefixTables::create(db);
+        else
+            db.exec(oddTable.toStdString());
         if (fill) {
-            SQLite::Statement insert(db, "INSERT INTO DXCC22 (Prefix, Country, CQ, F7) VALUES (?, ?, ?, ?)");
-            for (const Row &row : Rows) {
-                insert.bind(1, row.prefix);
-                insert.bind(2, row.country);
-                insert.bind(3, row.cq);
-                insert.bind(4, std::string("Card of ") + row.prefix);
-                insert.exec();
-                insert.reset();
-            }
+            PrefixTables::Rows rows;
+            for (const Row &row : Rows)
+                rows << QVariantList{QString::fromUtf8(row.prefix), QString::fromUtf8(row.country), row.cq,
+                                     u"Card of "_s + QString::fromUtf8(row.prefix)};
+            using namespace Schema::Field;
+            PrefixTables::insert(db, {Prefix, Country, Cq, Memo}, rows);
         }
     }
-    QString tableName() const { return dir.filePath(u"DXCC22"_s); }
+    QString tableName() const { return dir.filePath(Schema::TableName); }
     void open(Table &table) const
     {
         table.setTableName(tableName());
@@ -108,7 +103,7 @@ QString message(const std::function<void()> &action)
 
 QString currentPrefix(const Table &table)
 {
-    return table.value(u"Prefix"_s).toString();
+    return table.value(Schema::Field::Prefix).toString();
 }
 
 } // namespace
@@ -154,7 +149,6 @@ private slots:
     void fileRemovedReplacedOrMadeReadOnly();
     void prefixIndexAnswersAsLocate_data();
     void prefixIndexAnswersAsLocate();
-    void gridModelFollowsTheTable();
     void dataSourceAutoEdit();
 };
 
@@ -170,13 +164,13 @@ void TestTable::opensInKeyOrderWithFieldsFromTheFile()
     QCOMPARE(table.recordCount(), int(std::size(Rows)));
     QCOMPARE(table.currentRow(), 0);
     QCOMPARE(currentPrefix(table), u"K"_s);
-    QCOMPARE(table.value(u"F7"_s).toString(), u"Card of K"_s);
+    QCOMPARE(table.value(Schema::Field::Memo).toString(), u"Card of K"_s);
 
     QStringList names;
     for (const Field &field : table.fields())
         names.append(field.name);
-    QCOMPARE(names, (QStringList{u"Prefix"_s, u"Country"_s, u"DXCC"_s, u"Continent"_s, u"CQ"_s, u"ITU"_s,
-                                 u"Latitude"_s, u"Longitude"_s, u"UTC"_s, u"F7"_s}));
+    QCOMPARE(names, (QStringList{Schema::Field::Prefix, Schema::Field::Country, Schema::Field::Dxcc, Schema::Field::Continent, Schema::Field::Cq, Schema::Field::Itu,
+                                 Schema::Field::Latitude, Schema::Field::Longitude, Schema::Field::Utc, Schema::Field::Memo}));
     QVERIFY(table.fieldByName(u"f7"_s).isMemo());
 
     // Key order (NOCASE), not insertion order.
@@ -239,13 +233,13 @@ void TestTable::errorTexts()
     table.setTableName(fixture.tableName());
     QString text;
     if (operation == u"locate-closed"_s) {
-        text = message([&] { table.locate(u"Prefix"_s, u"UA"_s); });
+        text = message([&] { table.locate(Schema::Field::Prefix, u"UA"_s); });
     } else if (operation == u"next-closed"_s) {
         text = message([&] { table.next(); });
     } else if (operation == u"missing-field"_s) {
         fixture.exec("ALTER TABLE DXCC22 RENAME COLUMN Prefix TO Pfx");
         table.open();
-        text = message([&] { table.locate(u"Prefix"_s, u"UA"_s); });
+        text = message([&] { table.locate(Schema::Field::Prefix, u"UA"_s); });
     } else if (operation == u"rename-open"_s) {
         table.open();
         text = message([&] { table.setTableName(u"/elsewhere/DXCC22"_s); });
@@ -265,11 +259,11 @@ void TestTable::missingFileIsNeverCreated()
 {
     QTemporaryDir dir;
     Table table;
-    table.setTableName(dir.filePath(u"DXCC22"_s));
+    table.setTableName(dir.filePath(Schema::TableName));
     const QString text = message([&] { table.open(); });
     QVERIFY2(text.startsWith(u"unable to open database file"_s), qPrintable(text));
-    QVERIFY(text.contains(dir.filePath(u"DXCC22.db"_s)));
-    QVERIFY(!QFile::exists(dir.filePath(u"DXCC22.db"_s)));
+    QVERIFY(text.contains(dir.filePath(Schema::FileName)));
+    QVERIFY(!QFile::exists(dir.filePath(Schema::FileName)));
     QVERIFY(!table.isActive());
     QCOMPARE(table.state(), DatasetState::Inactive);
 }
@@ -277,14 +271,14 @@ void TestTable::missingFileIsNeverCreated()
 void TestTable::notADatabase()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"DXCC22.db"_s);
+    const QString path = dir.filePath(Schema::FileName);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, '\x5a'));
     file.close();
     const QByteArray before = fileHash(path);
     Table table;
-    table.setTableName(dir.filePath(u"DXCC22"_s));
+    table.setTableName(dir.filePath(Schema::TableName));
     const QString text = message([&] { table.open(); });
     QCOMPARE(text, u"file is not a database"_s);
     QVERIFY(!table.isActive());
@@ -308,7 +302,7 @@ void TestTable::preloadIsTakenByTheFirstOpen()
     QCOMPARE(first.fields().size(), 2);
     QCOMPARE(first.valueAt(0, 0).toString(), u"A"_s);
     QCOMPARE(first.valueAt(2, 1).toString(), u"w"_s);
-    QVERIFY(first.locate(u"Prefix"_s, u"w"_s));
+    QVERIFY(first.locate(Schema::Field::Prefix, u"w"_s));
     QCOMPARE(first.currentRow(), 2);
     // Any later open reads the file afresh.
     Table second;
@@ -331,11 +325,11 @@ void TestTable::preloadedOpenFailsAsAPlainOne()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     if (!content.isEmpty()) {
-        QFile file(dir.filePath(u"DXCC22.db"_s));
+        QFile file(dir.filePath(Schema::FileName));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    const QString tableName = dir.filePath(u"DXCC22"_s);
+    const QString tableName = dir.filePath(Schema::TableName);
     Table plain;
     plain.setTableName(tableName);
     const QString plainText = message([&] { plain.open(); });
@@ -346,7 +340,7 @@ void TestTable::preloadedOpenFailsAsAPlainOne()
     table.setTableName(tableName);
     QCOMPARE(message([&] { table.open(); }), plainText);
     QVERIFY(!table.isActive());
-    QCOMPARE(QFile::exists(dir.filePath(u"DXCC22.db"_s)), !content.isEmpty());
+    QCOMPARE(QFile::exists(dir.filePath(Schema::FileName)), !content.isEmpty());
 }
 
 void TestTable::openAndCloseLeaveTheFileUntouched()
@@ -357,7 +351,7 @@ void TestTable::openAndCloseLeaveTheFileUntouched()
         Table table;
         fixture.open(table);
         table.last();
-        QVERIFY(table.locate(u"Prefix"_s, u"ua9"_s));
+        QVERIFY(table.locate(Schema::Field::Prefix, u"ua9"_s));
         table.edit();
         table.setText(1, u"changed but never saved"_s);
         table.close();
@@ -393,7 +387,7 @@ void TestTable::locate()
     Table table;
     fixture.open(table);
     table.last();
-    const bool hit = table.locate(u"Prefix"_s, key, caseInsensitive);
+    const bool hit = table.locate(Schema::Field::Prefix, key, caseInsensitive);
     QCOMPARE(hit, !found.isEmpty());
     if (hit) {
         QCOMPARE(currentPrefix(table), found);
@@ -412,13 +406,13 @@ void TestTable::locateTakesFirstInTableOrder()
     Table table;
     fixture.open(table);
     table.last();
-    QVERIFY(table.locate(u"Prefix"_s, u"ZZ"_s));
-    QCOMPARE(table.value(u"Country"_s).toString(), u"first"_s);
-    QVERIFY(table.locate(u"Prefix"_s, u"жЖ"_s));
-    QCOMPARE(table.value(u"Country"_s).toString(), u"third"_s);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"ZZ"_s));
+    QCOMPARE(table.value(Schema::Field::Country).toString(), u"first"_s);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"жЖ"_s));
+    QCOMPARE(table.value(Schema::Field::Country).toString(), u"third"_s);
     // More non-ASCII letters than are worth spelling out.
-    QVERIFY(table.locate(u"Prefix"_s, u"жжжжжжжжжж"_s));
-    QCOMPARE(table.value(u"Country"_s).toString(), u"many"_s);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"жжжжжжжжжж"_s));
+    QCOMPARE(table.value(Schema::Field::Country).toString(), u"many"_s);
 }
 
 void TestTable::locateNotFoundLeavesCurrentRecord()
@@ -426,9 +420,9 @@ void TestTable::locateNotFoundLeavesCurrentRecord()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"UA"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA"_s));
     QSignalSpy moves(&table, &Table::currentRowChanged);
-    QVERIFY(!table.locate(u"Prefix"_s, u"ZZZ"_s));
+    QVERIFY(!table.locate(Schema::Field::Prefix, u"ZZZ"_s));
     QCOMPARE(moves.count(), 0);
     QCOMPARE(currentPrefix(table), u"UA"_s);
 }
@@ -460,17 +454,17 @@ void TestTable::settleSavesChangedRecordBeforeMoving()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"VE"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"VE"_s));
     table.edit();
-    table.setText(table.fieldIndex(u"Country"_s), u"Canada (edited)"_s);
+    table.setText(table.fieldIndex(Schema::Field::Country), u"Canada (edited)"_s);
     QCOMPARE(table.state(), DatasetState::Edit);
     QVERIFY(table.isModified());
-    QVERIFY(table.locate(u"Prefix"_s, u"K"_s)); // the lookup saves first
+    QVERIFY(table.locate(Schema::Field::Prefix, u"K"_s)); // the lookup saves first
     QCOMPARE(table.state(), DatasetState::Browse);
     QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'VE'"_s).toString(), u"Canada (edited)"_s);
 
     table.edit();
-    table.setText(table.fieldIndex(u"CQ"_s), u"4"_s);
+    table.setText(table.fieldIndex(Schema::Field::Cq), u"4"_s);
     table.next();
     QCOMPARE(fixture.stored(u"SELECT CQ FROM DXCC22 WHERE Prefix = 'K'"_s).toLongLong(), 4);
     QCOMPARE(currentPrefix(table), u"U"_s);
@@ -494,8 +488,8 @@ void TestTable::editPostAndCancel()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"UA9"_s));
-    const int f7 = table.fieldIndex(u"F7"_s);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA9"_s));
+    const int f7 = table.fieldIndex(Schema::Field::Memo);
     table.edit();
     table.setText(f7, u"My own notes\nline two"_s);
     table.cancel();
@@ -504,7 +498,7 @@ void TestTable::editPostAndCancel()
 
     table.edit();
     table.setText(f7, u"My own notes\nline two"_s);
-    table.setText(table.fieldIndex(u"Latitude"_s), u"55,75"_s);
+    table.setText(table.fieldIndex(Schema::Field::Latitude), u"55,75"_s);
     table.post();
     QCOMPARE(table.state(), DatasetState::Browse);
     QCOMPARE(currentPrefix(table), u"UA9"_s);
@@ -527,7 +521,7 @@ void TestTable::insertInTheMiddleAndAppend()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"UA"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA"_s));
     const int row = table.currentRow();
     table.insert();
     QCOMPARE(table.state(), DatasetState::Insert);
@@ -563,9 +557,9 @@ void TestTable::unchangedInsertIsDroppedOnMove()
     QCOMPARE(table.rowCount(), int(std::size(Rows)));
     QCOMPARE(currentPrefix(table), u"УА3"_s); // back on the last record, not the one before it
 
-    QVERIFY(table.locate(u"Prefix"_s, u"UA"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA"_s));
     table.insert();
-    QVERIFY(!table.locate(u"Prefix"_s, u"nothing"_s));
+    QVERIFY(!table.locate(Schema::Field::Prefix, u"nothing"_s));
     QCOMPARE(table.state(), DatasetState::Browse);
     QCOMPARE(currentPrefix(table), u"UA"_s);
     QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22"_s).toLongLong(), qlonglong(std::size(Rows)));
@@ -576,7 +570,7 @@ void TestTable::deleteRecord()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"UA3"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA3"_s));
     table.deleteRecord();
     QCOMPARE(currentPrefix(table), u"UA9"_s);
     QVERIFY(!fixture.stored(u"SELECT 1 FROM DXCC22 WHERE Prefix = 'UA3'"_s).isValid());
@@ -615,7 +609,7 @@ void TestTable::failedSaveKeepsRecordEditing()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"VE"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"VE"_s));
     table.edit();
     table.setText(0, u"ua"_s); // differs from UA only in case
     table.setText(1, u"typed by the user"_s);
@@ -635,7 +629,7 @@ void TestTable::failedSaveKeepsRecordEditing()
 
 void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain_data()
 {
-    QTest::addColumn<QByteArray>("schema");
+    QTest::addColumn<QByteArray>("schema"); // empty: the program's own table
     QTest::addColumn<bool>("inserting");
     QTest::addColumn<QString>("prefix"); // the saved record's Prefix
     QTest::addColumn<int>("records");    // stored records once it is saved
@@ -643,12 +637,12 @@ void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain_data()
     const QByteArray noKey("CREATE TABLE DXCC22 (Prefix VARCHAR(9), Country VARCHAR(40), CQ INTEGER, F7 CLOB)");
     const QByteArray integerKey("CREATE TABLE DXCC22 (Id INTEGER PRIMARY KEY, Prefix VARCHAR(9), Country VARCHAR(40), "
                                 "CQ INTEGER, F7 CLOB)");
-    QTest::newRow("insert, keyed") << QByteArray(Schema) << true << u"UB"_s << 8 << -1;
+    QTest::newRow("insert, keyed") << QByteArray() << true << u"UB"_s << 8 << -1;
     // In row order a new record goes last.
     QTest::newRow("insert, row order") << noKey << true << u"UB"_s << 8 << 7;
     QTest::newRow("insert, integer key") << integerKey << true << u"UB"_s << 8 << 7;
-    QTest::newRow("edit of the key") << QByteArray(Schema) << false << u"UB"_s << 7 << -1;
-    QTest::newRow("edit of another field") << QByteArray(Schema) << false << u"UA3"_s << 7 << -1;
+    QTest::newRow("edit of the key") << QByteArray() << false << u"UB"_s << 7 << -1;
+    QTest::newRow("edit of another field") << QByteArray() << false << u"UA3"_s << 7 << -1;
 }
 
 void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain()
@@ -660,12 +654,12 @@ void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain()
     QFETCH(QString, prefix);
     QFETCH(int, records);
     QFETCH(int, savedRow);
-    Fixture fixture(schema.constData());
+    Fixture fixture(schema);
     Table table;
     fixture.open(table);
-    const int prefixField = table.fieldIndex(u"Prefix"_s);
-    const int countryField = table.fieldIndex(u"Country"_s);
-    QVERIFY(table.locate(u"Prefix"_s, u"UA3"_s));
+    const int prefixField = table.fieldIndex(Schema::Field::Prefix);
+    const int countryField = table.fieldIndex(Schema::Field::Country);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA3"_s));
     const int row = table.currentRow();
     if (inserting)
         table.insert();
@@ -698,7 +692,7 @@ void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain()
     QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22"_s).toInt(), records);
     QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22 WHERE Country = 'saved once'"_s).toInt(), 1);
     QCOMPARE(table.recordCount(), records);
-    QVERIFY(table.locate(u"Prefix"_s, prefix));
+    QVERIFY(table.locate(Schema::Field::Prefix, prefix));
     QCOMPARE(table.value(countryField).toString(), u"saved once"_s);
 }
 
@@ -707,10 +701,10 @@ void TestTable::typedTextIsCheckedAgainstFieldType_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("integer") << u"CQ"_s << u"1x"_s << u"'1x' is not a valid integer value"_s;
-    QTest::newRow("float") << u"Latitude"_s << u"north"_s << u"'north' is not a valid floating point value"_s;
-    QTest::newRow("integer ok") << u"CQ"_s << u" 17 "_s << QString();
-    QTest::newRow("float comma") << u"UTC"_s << u"-3,5"_s << QString();
+    QTest::newRow("integer") << Schema::Field::Cq << u"1x"_s << u"'1x' is not a valid integer value"_s;
+    QTest::newRow("float") << Schema::Field::Latitude << u"north"_s << u"'north' is not a valid floating point value"_s;
+    QTest::newRow("integer ok") << Schema::Field::Cq << u" 17 "_s << QString();
+    QTest::newRow("float comma") << Schema::Field::Utc << u"-3,5"_s << QString();
 }
 
 void TestTable::typedTextIsCheckedAgainstFieldType()
@@ -745,7 +739,7 @@ void TestTable::readOnlyFileRefusesChanges()
     fixture.open(table);
     QVERIFY(table.isReadOnly());
     QVERIFY(!table.canModify());
-    QVERIFY(table.locate(u"Prefix"_s, u"ua3"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"ua3"_s));
     const QString refused = u"Table1: Cannot modify a read-only dataset"_s;
     QCOMPARE(message([&] { table.edit(); }), refused);
     QCOMPARE(message([&] { table.insert(); }), refused);
@@ -761,14 +755,14 @@ void TestTable::refreshSeesOtherProgramsChanges()
     Fixture fixture;
     Table table;
     fixture.open(table);
-    QVERIFY(table.locate(u"Prefix"_s, u"VE"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"VE"_s));
     fixture.exec("INSERT INTO DXCC22 (Prefix, Country) VALUES ('A4', 'Oman'); "
                  "UPDATE DXCC22 SET Country = 'Canada!' WHERE Prefix = 'VE'");
-    QVERIFY(!table.locate(u"Prefix"_s, u"A4"_s)); // not seen before a refresh
+    QVERIFY(!table.locate(Schema::Field::Prefix, u"A4"_s)); // not seen before a refresh
     table.refresh();
     QCOMPARE(currentPrefix(table), u"VE"_s);
-    QCOMPARE(table.value(u"Country"_s).toString(), u"Canada!"_s);
-    QVERIFY(table.locate(u"Prefix"_s, u"a4"_s));
+    QCOMPARE(table.value(Schema::Field::Country).toString(), u"Canada!"_s);
+    QVERIFY(table.locate(Schema::Field::Prefix, u"a4"_s));
     QCOMPARE(table.currentRow(), 0);
 
     fixture.exec("DELETE FROM DXCC22 WHERE Prefix = 'A4'");
@@ -783,9 +777,9 @@ void TestTable::tableWithoutPrimaryKeyKeepsRowOrder()
     fixture.open(table);
     QCOMPARE(table.valueAt(0, 0).toString(), u"Z"_s);
     QCOMPARE(table.valueAt(2, 0).toString(), u"M"_s);
-    QVERIFY(table.locate(u"Prefix"_s, u"a"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"a"_s));
     QCOMPARE(table.currentRow(), 1);
-    QCOMPARE(table.fieldIndex(u"F7"_s), -1);
+    QCOMPARE(table.fieldIndex(Schema::Field::Memo), -1);
     table.insert();
     table.setText(0, u"B"_s);
     table.post();
@@ -807,20 +801,20 @@ void TestTable::rowidsBeyond32Bits()
     // Rowids are 64-bit and may be negative: a table order that holds them is no longer compact.
     QFETCH(QByteArray, schema);
     QFETCH(QStringList, order);
-    Fixture fixture(schema.constData(), false);
+    Fixture fixture(schema, false);
     fixture.exec("INSERT INTO DXCC22 (rowid, Prefix) VALUES (-7, 'M'), (5, 'A'), (8589934593, 'Z')");
     Table table;
     fixture.open(table);
     QCOMPARE(table.recordCount(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(table.valueAt(row, 0).toString(), order[row]);
-    QVERIFY(table.locate(u"Prefix"_s, u"z"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"z"_s));
     QCOMPARE(table.currentRow(), 2);
     table.moveTo(1);
     table.deleteRecord();
     QCOMPARE(table.recordCount(), 2);
     QCOMPARE(fixture.stored(u"SELECT count(*) FROM DXCC22 WHERE Prefix = '%1'"_s.arg(order[1])).toInt(), 0);
-    QVERIFY(table.locate(u"Prefix"_s, order[2]));
+    QVERIFY(table.locate(Schema::Field::Prefix, order[2]));
     QCOMPARE(table.currentRow(), 1);
 }
 
@@ -835,7 +829,7 @@ void TestTable::twoProgramsShareTheTable()
     // A pending edit holds no lock: the other reads, finds and saves meanwhile.
     first.edit();
     first.setText(1, u"first's edit"_s);
-    QVERIFY(second.locate(u"Prefix"_s, u"ua9"_s));
+    QVERIFY(second.locate(Schema::Field::Prefix, u"ua9"_s));
     second.edit();
     second.setText(1, u"second's edit"_s);
     second.post();
@@ -900,7 +894,7 @@ void TestTable::fileRemovedReplacedOrMadeReadOnly()
     table.cancel();
     QVERIFY(message([&] { table.refresh(); }).contains(u"has been removed by another program"_s));
     QVERIFY(table.isActive());
-    QVERIFY(table.locate(u"Prefix"_s, u"ua9"_s));
+    QVERIFY(table.locate(Schema::Field::Prefix, u"ua9"_s));
     QVERIFY(!QFile::exists(fixture.path));
 }
 
@@ -926,48 +920,15 @@ void TestTable::prefixIndexAnswersAsLocate()
                  "('жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж', '19')");
     Table table;
     fixture.open(table);
-    const PrefixIndex index(table, u"Prefix"_s);
+    const PrefixIndex index(table, Schema::Field::Prefix);
     table.last();
-    const int expected = table.locate(u"Prefix"_s, key) ? table.currentRow() : -1;
+    const int expected = table.locate(Schema::Field::Prefix, key) ? table.currentRow() : -1;
     QCOMPARE(index.find(key), expected);
     bool ascii = true;
     for (QChar ch : key)
         ascii = ascii && ch.unicode() < 0x80;
     if (ascii)
         QCOMPARE(index.findAscii(key.toStdString()), expected);
-}
-
-void TestTable::gridModelFollowsTheTable()
-{
-    Fixture fixture;
-    Table table;
-    DataSource source;
-    source.setDataSet(&table);
-    GridModel model;
-    model.setDataSource(&source);
-    QCOMPARE(model.rowCount(), 0);
-    fixture.open(table);
-    QCOMPARE(model.rowCount(), int(std::size(Rows)));
-    QCOMPARE(model.columnCount(), 10);
-    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), u"Prefix"_s);
-    QCOMPARE(model.index(0, 9).data().toString(), u"(MEMO)"_s);
-    QCOMPARE(model.indicator(0), GridModel::BrowseIndicator);
-    QVERIFY(!(model.flags(model.index(0, 9)) & Qt::ItemIsEditable));
-    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
-
-    QVERIFY(table.locate(u"Prefix"_s, u"UA9"_s));
-    const int row = table.currentRow();
-    QCOMPARE(model.indicator(0), GridModel::NoIndicator);
-    QCOMPARE(model.indicator(row), GridModel::BrowseIndicator);
-    QVERIFY(model.setData(model.index(row, 4), u"18"_s));
-    QCOMPARE(model.indicator(row), GridModel::EditIndicator);
-    QCOMPARE(model.index(row, 4).data().toString(), u"18"_s);
-    table.insert();
-    QCOMPARE(model.rowCount(), int(std::size(Rows)) + 1);
-    QCOMPARE(model.indicator(row), GridModel::InsertIndicator);
-    QCOMPARE(model.index(row, 9).data().toString(), u"(Memo)"_s);
-    QCOMPARE(model.index(row + 1, 0).data().toString(), u"UA9"_s);
-    QCOMPARE(fixture.stored(u"SELECT CQ FROM DXCC22 WHERE Prefix = 'UA9'"_s).toLongLong(), 18);
 }
 
 void TestTable::dataSourceAutoEdit()

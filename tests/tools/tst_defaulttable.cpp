@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The default prefix table as the build generates it from resources/cty/cty-20250930.dat,
 // numbered by the 2023 cty.csv.
+#include "Schema.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFile>
@@ -64,7 +66,7 @@ void TestDefaultTable::plainSqliteFile()
     QStringList names;
     while (tables.executeStep())
         names << text(tables.getColumn(0));
-    QCOMPARE(names, QStringList({u"DXCC22"_s, u"ExactCalls"_s, u"CountryFileSource"_s}));
+    QCOMPARE(names, QStringList({Schema::TableName, Schema::ExactCallTable, Schema::SourceTable}));
 }
 
 void TestDefaultTable::schema()
@@ -104,7 +106,7 @@ void TestDefaultTable::constraintsAndIndex()
     // The constraints hold for a writer without any function of this program: try them on a copy.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString copy = dir.filePath(u"DXCC22.db"_s);
+    const QString copy = dir.filePath(Schema::FileName);
     QVERIFY(QFile::copy(tableFile, copy));
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     SQLite::Database db(QFile::encodeName(copy).toStdString(), SQLite::OPEN_READWRITE);

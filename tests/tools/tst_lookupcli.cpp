@@ -2,6 +2,8 @@
 // prefixbook-cli lookup answers as the window's search does, for arguments and standard input.
 #include "Cli.h"
 #include "PrefixSearch.h"
+#include "PrefixTables.h"
+#include "Schema.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -50,16 +52,19 @@ class Fixture
 public:
     Fixture()
     {
-        SQLite::Database db(path().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("CREATE TABLE DXCC22 (Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY, Country VARCHAR(40), "
-                "CQ INTEGER, Latitude REAL, F7 CLOB);"
-                "INSERT INTO DXCC22 VALUES ('U', 'Russia', 16, 55.5, NULL), ('UA', 'European Russia', 16, 55.75, "
-                "'line one\nline two\twith a tab \\ and a backslash'), ('UA3', 'Central Russia', 16, 55.75, ''), "
-                "('UA9', 'Asiatic Russia', 17, 55, 'Siberia'), ('УА3', 'Cyrillic', 16, NULL, NULL), "
-                "('ABCDEFGHI', 'Nine', 1, 1, NULL), ('K', 'United States', 5, 37.6, NULL)");
+        using namespace Schema::Field;
+        PrefixTables::write(path(), {Prefix, Country, Cq, Latitude, Memo},
+                            {{u"U"_s, u"Russia"_s, 16, 55.5, QVariant()},
+                             {u"UA"_s, u"European Russia"_s, 16, 55.75,
+                              u"line one\nline two\twith a tab \\ and a backslash"_s},
+                             {u"UA3"_s, u"Central Russia"_s, 16, 55.75, u""_s},
+                             {u"UA9"_s, u"Asiatic Russia"_s, 17, 55, u"Siberia"_s},
+                             {u"УА3"_s, u"Cyrillic"_s, 16, QVariant(), QVariant()},
+                             {u"ABCDEFGHI"_s, u"Nine"_s, 1, 1, QVariant()},
+                             {u"K"_s, u"United States"_s, 5, 37.6, QVariant()}});
     }
-    QString path() const { return dir.filePath(u"DXCC22.db"_s); }
-    QString tableName() const { return dir.filePath(u"DXCC22"_s); }
+    QString path() const { return dir.filePath(Schema::FileName); }
+    QString tableName() const { return dir.filePath(Schema::TableName); }
     QTemporaryDir dir;
 };
 
@@ -93,8 +98,8 @@ void TestLookupCli::answersAsTheWindowsSearch()
     Table table;
     table.setTableName(fixture.tableName());
     table.open();
-    const auto key = findPrefix(callsign, [&](const QString &k) { return table.locate(u"Prefix"_s, k); });
-    const QString expected = key ? table.value(u"Prefix"_s).toString() : QString();
+    const auto key = findPrefix(callsign, [&](const QString &k) { return table.locate(Schema::Field::Prefix, k); });
+    const QString expected = key ? table.value(Schema::Field::Prefix).toString() : QString();
 
     const Run run = runLookup({u"--table"_s, fixture.path(), callsign});
     const QStringList fields = run.output.chopped(1).split(u'\t');
@@ -114,9 +119,9 @@ void TestLookupCli::printsWholeRowsEscaped()
     const Run run = runLookup({u"--table"_s, fixture.tableName(), u"ua1aa"_s, u"UA9AA"_s, u"ua3x"_s});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output,
-             u"ua1aa\tUA\tEuropean Russia\t16\t55.75\tline one\\nline two\\twith a tab \\\\ and a backslash\n"
-             "UA9AA\tUA9\tAsiatic Russia\t17\t55\tSiberia\n"
-             "ua3x\tUA3\tCentral Russia\t16\t55.75\t\n"_s);
+             u"ua1aa\tUA\tEuropean Russia\t\t\t16\t\t55.75\t\t\tline one\\nline two\\twith a tab \\\\ and a backslash\n"
+             "UA9AA\tUA9\tAsiatic Russia\t\t\t17\t\t55\t\t\tSiberia\n"
+             "ua3x\tUA3\tCentral Russia\t\t\t16\t\t55.75\t\t\t\n"_s);
 }
 
 void TestLookupCli::readsStandardInput()
@@ -129,10 +134,10 @@ void TestLookupCli::readsStandardInput()
         const QByteArray call = (i % 3 == 0) ? "  ua9a" + QByteArray::number(i) : "dl" + QByteArray::number(i);
         input += call + (i % 2 ? "\r\n" : "\n\n");
         const QString trimmedCall = QString::fromLatin1(call.trimmed());
-        expected += trimmedCall + (i % 3 == 0 ? u"\tUA9\tAsiatic Russia\t17\t55\tSiberia\n"_s : u"\tnot found\n"_s);
+        expected += trimmedCall + (i % 3 == 0 ? u"\tUA9\tAsiatic Russia\t\t\t17\t\t55\t\t\tSiberia\n"_s : u"\tnot found\n"_s);
     }
     input += "k9zz";
-    expected += u"k9zz\tK\tUnited States\t5\t37.6\t\n"_s;
+    expected += u"k9zz\tK\tUnited States\t\t\t5\t\t37.6\t\t\t\n"_s;
     const Run run = runLookup({u"--table"_s, fixture.path()}, input);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.output.size(), expected.size());
@@ -160,7 +165,7 @@ void TestLookupCli::errors()
     QFETCH(QString, setup);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"DXCC22.db"_s);
+    const QString path = dir.filePath(Schema::FileName);
     if (setup == u"no-prefix"_s) {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE DXCC22 (Call TEXT, F7 CLOB); INSERT INTO DXCC22 VALUES ('K', NULL)");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliRun.h"
+#include "Schema.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -124,7 +125,7 @@ void TestPrefixbookCli::importDefaultsBesideProgram()
     QVERIFY(QDir().mkpath(programDir));
 
     QCOMPARE(run({u"import"_s, source}, programDir).exitCode, 0);
-    SQLite::Database db(QFile::encodeName(programDir + u"/DXCC22.db"_s).toStdString());
+    SQLite::Database db(QFile::encodeName(programDir + u'/' + Schema::FileName).toStdString());
     QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22 WHERE DXCC IS NULL").getInt(), 3);
 }
 
@@ -157,7 +158,7 @@ void TestPrefixbookCli::malformedFileChangesNothing()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString source = dir.filePath(u"cty.csv"_s);
-    const QString table = dir.filePath(u"DXCC22.db"_s);
+    const QString table = dir.filePath(Schema::FileName);
     QVERIFY(writeFile(source, countryFile));
     QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
     const QByteArray before = contents(table);
@@ -171,7 +172,7 @@ void TestPrefixbookCli::malformedFileChangesNothing()
     QCOMPARE(contents(table), before);
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
-    QCOMPARE(files, QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+    QCOMPARE(files, QStringList({Schema::FileName, u"cty.csv"_s}));
 }
 
 QTEST_APPLESS_MAIN(TestPrefixbookCli)

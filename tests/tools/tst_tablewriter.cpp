@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Error.h"
+#include "Schema.h"
 #include "TableWriter.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -74,7 +75,7 @@ void TestTableWriter::tableNameFromFile_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("table");
-    QTest::newRow("default") << u"/opt/prefixbook/DXCC22.db"_s << u"DXCC22"_s;
+    QTest::newRow("default") << u"/opt/prefixbook/DXCC22.db"_s << Schema::TableName;
     QTest::newRow("dots in the name") << u"my.prefixes.db"_s << u"my.prefixes"_s;
 }
 
@@ -117,7 +118,7 @@ void TestTableWriter::replacesExistingFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(u"DXCC22.db"_s);
+    const QString fileName = dir.filePath(Schema::FileName);
     {
         SQLite::Database old(native(fileName), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         old.exec("CREATE TABLE DXCC22 (Prefix TEXT, Notes TEXT); CREATE TABLE Other (x); "
@@ -135,7 +136,7 @@ void TestTableWriter::failureKeepsExistingFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(u"DXCC22.db"_s);
+    const QString fileName = dir.filePath(Schema::FileName);
     TableWriter::create(fileName, {record(u"G"_s, u"England"_s, 223)});
     const QByteArray before = contents(fileName);
     QVERIFY(!before.isEmpty());
@@ -148,14 +149,14 @@ void TestTableWriter::failureKeepsExistingFile()
         QCOMPARE(e.message(), fileName + u": UNIQUE constraint failed: DXCC22.Prefix"_s);
     }
     QCOMPARE(contents(fileName), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"DXCC22.db"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{Schema::FileName});
 }
 
 void TestTableWriter::refreshMerges()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(u"DXCC22.db"_s);
+    const QString fileName = dir.filePath(Schema::FileName);
     TableWriter::create(fileName, {record(u"G"_s, u"England"_s, 223), record(u"GM"_s, u"Scotland"_s, 279),
                                    record(u"MM"_s, u"Scotland"_s, 279)});
     {
@@ -230,7 +231,7 @@ void TestTableWriter::refreshFailures()
     QFETCH(QByteArray, schema);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(u"DXCC22.db"_s);
+    const QString fileName = dir.filePath(Schema::FileName);
     if (schema.isEmpty()) {
         QFile file(fileName);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -249,7 +250,7 @@ void TestTableWriter::refreshFailures()
         QCOMPARE(e.message(), fileName + u": "_s + message);
     }
     QCOMPARE(contents(fileName), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"DXCC22.db"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{Schema::FileName});
 }
 
 QTEST_APPLESS_MAIN(TestTableWriter)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PrefixTables.h"
+#include "Schema.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
@@ -9,40 +12,31 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-// A prefix table "DXCC22" in a temporary folder, in the program's schema. The rows are the
-// prefixes below plus fillers ("A00" ... ) so that the grid has far more rows than it shows.
+// The program's prefix table file in a temporary folder. The rows are the prefixes below plus
+// fillers ("A00" ... ) so that the grid has far more rows than it shows; fillers < 0 leaves the
+// table empty. A test of an odd table gives the statement that creates it instead.
 class PrefixTableFixture
 {
 public:
-    static inline const char *Schema = R"(
-CREATE TABLE DXCC22 (
-  Prefix VARCHAR(9) NOT NULL COLLATE NOCASE PRIMARY KEY,
-  Country VARCHAR(40), DXCC INTEGER, Continent CHAR(2), CQ INTEGER, ITU INTEGER,
-  Latitude REAL, Longitude REAL, UTC REAL, F7 CLOB);
-)";
-
-    explicit PrefixTableFixture(int fillers = 120, const char *schema = Schema,
-                                const QString &folderName = QString())
+    explicit PrefixTableFixture(int fillers = 120, const QByteArray &oddTable = {}, const QString &folderName = QString())
     {
         folder = folderName.isEmpty() ? dir.path() : dir.filePath(folderName);
         QDir().mkpath(folder);
-        path = folder + QStringLiteral("/DXCC22.db");
+        path = folder + u'/' + Schema::FileName;
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(schema);
+        if (oddTable.isEmpty())
+            PrefixTables::create(db);
+        else
+            db.exec(oddTable.toStdString());
         if (fillers < 0)
             return;
-        const bool withMemo = std::string(schema).find("F7") != std::string::npos;
-        SQLite::Transaction transaction(db);
+        using namespace Schema::Field;
+        const bool withMemo = oddTable.isEmpty() || oddTable.contains(Memo.toUtf8());
+        PrefixTables::Rows rows;
         const auto add = [&](const QString &prefix, const QString &country, int dxcc) {
-            SQLite::Statement insert(db, withMemo
-                ? "INSERT INTO DXCC22 (Prefix, Country, DXCC, Continent, CQ, F7) VALUES (?, ?, ?, 'EU', 16, ?)"
-                : "INSERT INTO DXCC22 (Prefix, Country, DXCC, Continent, CQ) VALUES (?, ?, ?, 'EU', 16)");
-            insert.bind(1, prefix.toStdString());
-            insert.bind(2, country.toStdString());
-            insert.bind(3, dxcc);
+            rows << QVariantList{prefix, country, dxcc, QStringLiteral("EU"), 16};
             if (withMemo)
-                insert.bind(4, memo(prefix).toStdString());
-            insert.exec();
+                rows.last() << memo(prefix);
         };
         add(QStringLiteral("K"), QStringLiteral("United States"), 291);
         add(QStringLiteral("U"), QStringLiteral("Russia"), 54);
@@ -53,13 +47,17 @@ CREATE TABLE DXCC22 (
         add(QStringLiteral("ZS"), QStringLiteral("South Africa"), 462);
         for (int i = 0; i < fillers; ++i)
             add(QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Filler"), i);
-        transaction.commit();
+        QStringList fields{Prefix, Country, Dxcc, Continent, Cq};
+        if (withMemo)
+            fields << Memo;
+        PrefixTables::insert(db, fields, rows);
+        records = int(rows.size());
     }
 
     static QString memo(const QString &prefix) { return QStringLiteral("Memo of %1: a card").arg(prefix); }
 
     // The table name to open: the path without its extension.
-    QString tableName() const { return folder + QStringLiteral("/DXCC22"); }
+    QString tableName() const { return folder + u'/' + Schema::TableName; }
 
     // What another program reading the file sees.
     QVariant stored(const QString &sql) const
@@ -74,4 +72,5 @@ CREATE TABLE DXCC22 (
     QTemporaryDir dir;
     QString folder;
     QString path;
+    int records = 0; // the rows written
 };

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DataSource.h"
+#include "DataLink.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
-
-#include <exception>
-#include <functional>
 
 // The data-aware memo: the whole text of one field (dataField) of the current record,
 // word-wrapped. It stays read-only until a change is typed, pasted, cut, deleted or undone (by key
@@ -31,8 +27,11 @@ public:
 
     explicit DBMemo(QWidget *parent = nullptr);
 
-    DataSource *dataSource() const;
+    DataSource *dataSource() const { return m_link->dataSource(); }
     void setDataSource(DataSource *source);
+    // Its actionFailed signal carries an error of something the user did in the memo; without a
+    // listener the error propagates.
+    DataLink *dataLink() const { return m_link; }
 
     QString dataField() const { return m_dataField; }
     void setDataField(const QString &name);
@@ -45,18 +44,13 @@ public:
     // The context menu's entries, enabled as they would be now (the menu that a right click opens).
     QMenu *createEditMenu();
 
-signals:
-    // An error of something the user did in the memo; without a listener the error propagates.
-    void actionFailed(std::exception_ptr error);
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    bool run(const std::function<void()> &action);
-    Table *table() const;
+    Table *table() const { return m_link->dataSet(); }
     bool canChange() const;
     void bind();
     QString storedText() const; // the field's text in the record
@@ -68,7 +62,7 @@ private:
     void updateReadOnly();
     bool startEditing();
 
-    QPointer<DataSource> m_source;
+    DataLink *m_link;
     QString m_dataField;
     int m_field = -1;
     bool m_storing = false;

@@ -3,14 +3,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_link(new DataLink(this)) {}
 
 void GridModel::setDataSource(DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
+    m_link->setDataSource(source, [this, source] {
         connect(source, &DataSource::dataSetChanged, this, &GridModel::reset);
         connect(source, &DataSource::rowsReset, this, &GridModel::reset);
         connect(source, &DataSource::stateChanged, this, [this] {
@@ -32,14 +29,14 @@ void GridModel::setDataSource(DataSource *source)
             const int right = field < 0 ? m_columns - 1 : field;
             emit dataChanged(index(m_current, left), index(m_current, right));
         });
-    }
+    });
     reset();
 }
 
 void GridModel::reset()
 {
     beginResetModel();
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     const bool active = table && table->isActive();
     m_rows = active ? table->rowCount() : 0;
     m_columns = active ? int(table->fields().size()) : 0;
@@ -59,7 +56,7 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     if (!table || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return {};
     const Field &field = table->fields().at(index.column());
@@ -82,7 +79,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     if (!table || !table->isActive())
         return {};
     if (orientation == Qt::Horizontal) {
@@ -110,7 +107,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     if (!table || !index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -122,7 +119,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    Table *table = dataSetOf(m_source);
+    Table *table = m_link->dataSet();
     if (!table || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     // A cell edits the current record: the view moves the table to the row first.
@@ -134,7 +131,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
     const QString text = value.toString();
     if (fieldText(field, table->value(index.column())) == text && !table->isEditing())
         return true; // nothing typed over: do not open the record
-    if (!m_source->edit())
+    if (!dataSource()->edit())
         return false;
     table->setText(index.column(), text);
     return true;
@@ -142,7 +139,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 GridModel::Indicator GridModel::indicator(int row) const
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     if (!table || !table->isActive() || row != table->currentRow())
         return NoIndicator;
     switch (table->state()) {
@@ -157,7 +154,7 @@ GridModel::Indicator GridModel::indicator(int row) const
 
 int GridModel::maxLength(int column) const
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     if (!table || column < 0 || column >= m_columns)
         return 0;
     return table->fields().at(column).maxLength;

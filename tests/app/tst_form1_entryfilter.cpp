@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "Schema.h"
 #include "ShownMessages.h"
 #include "TForm1.h"
 #include "Table.h"
@@ -218,7 +219,7 @@ void TestEdit1KeyPress::typedKey()
         break;
     case Outcome::Searched:
         QCOMPARE(form.Edit1->text(), u"UA3"_s);
-        QCOMPARE(form.Table1->value(u"Prefix"_s).toString(), u"UA3"_s);
+        QCOMPARE(form.Table1->value(Schema::Field::Prefix).toString(), u"UA3"_s);
         QVERIFY(shown.messages.isEmpty());
         QCOMPARE(returnPressed.size(), 1);
         break;
@@ -272,7 +273,7 @@ void TestEdit1KeyPress::enterSearchesThenReachesTheField()
 
     QCOMPARE(textWhenEnterArrived, QStringList{shownAfter});
     QCOMPARE(form.Edit1->text(), shownAfter);
-    QCOMPARE(form.Table1->value(u"Prefix"_s).toString(), current);
+    QCOMPARE(form.Table1->value(Schema::Field::Prefix).toString(), current);
     QCOMPARE(shown.messageTexts(), messages);
     QVERIFY(shown.reports.isEmpty());
 }
@@ -411,4 +412,4 @@ void TestEdit1KeyPress::afterARefusedKeyTheFieldTypesUsCharacters()
 }
 
 QTEST_MAIN(TestEdit1KeyPress)
-#include "tst_entryfilter.moc"
+#include "tst_form1_entryfilter.moc"

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "DBMemo.h"
-#include "ViewAction.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -35,7 +33,7 @@ bool hasLongWord(const QString &text)
 
 } // namespace
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(new DataLink(this))
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,17 +42,9 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
     updateReadOnly();
 }
 
-DataSource *DBMemo::dataSource() const
-{
-    return m_source;
-}
-
 void DBMemo::setDataSource(DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
+    m_link->setDataSource(source, [this, source] {
         connect(source, &DataSource::dataSetChanged, this, &DBMemo::bind);
         connect(source, &DataSource::rowsReset, this, &DBMemo::bind);
         connect(source, &DataSource::stateChanged, this, &DBMemo::updateReadOnly);
@@ -64,7 +54,7 @@ void DBMemo::setDataSource(DataSource *source)
                 load();
         });
         connect(source, &DataSource::aboutToSettle, this, &DBMemo::storeBeforeSettle);
-    }
+    });
     bind();
 }
 
@@ -72,11 +62,6 @@ void DBMemo::setDataField(const QString &name)
 {
     m_dataField = name;
     bind();
-}
-
-Table *DBMemo::table() const
-{
-    return dataSetOf(m_source);
 }
 
 bool DBMemo::isBound() const
@@ -89,12 +74,6 @@ bool DBMemo::isBound() const
 bool DBMemo::canChange() const
 {
     return isBound() && !m_overCapacity && table()->canModify();
-}
-
-bool DBMemo::run(const std::function<void()> &action)
-{
-    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&DBMemo::actionFailed));
-    return runViewAction(listened, action, [this](std::exception_ptr error) { emit actionFailed(error); });
 }
 
 void DBMemo::bind()
@@ -156,7 +135,7 @@ void DBMemo::writeText()
 void DBMemo::store()
 {
     if (textPending())
-        run([this] { writeText(); });
+        m_link->run([this] { writeText(); });
 }
 
 void DBMemo::storeBeforeSettle()
@@ -183,7 +162,7 @@ bool DBMemo::startEditing()
     if (!canChange())
         return false;
     bool editing = false;
-    run([&] { editing = m_source->edit(); });
+    m_link->run([&] { editing = m_link->dataSource()->edit(); });
     updateReadOnly();
     return editing && !isReadOnly();
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DataSource.h"
+#include "DataLink.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
 
 // The rows of a DataSource's table as a Qt table model: one column per field in field order,
 // titled with the field's name. Rows are read on demand from the table (which caches them), so
@@ -21,7 +20,7 @@ public:
     explicit GridModel(QObject *parent = nullptr);
 
     void setDataSource(DataSource *source);
-    DataSource *dataSource() const { return m_source; }
+    DataSource *dataSource() const { return m_link->dataSource(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -42,7 +41,7 @@ public:
 
 private:
     void reset();
-    QPointer<DataSource> m_source;
+    DataLink *m_link;
     int m_rows = 0;
     int m_columns = 0;
     int m_current = -1;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DataSource.h"
+#include "DataLink.h"
 #include "GridModel.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 
-#include <exception>
 #include <functional>
 
 class QLineEdit;
@@ -34,8 +33,11 @@ public:
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
 
-    DataSource *dataSource() const;
+    DataSource *dataSource() const { return m_link->dataSource(); }
     void setDataSource(DataSource *source);
+    // Its actionFailed signal carries an error of something the user did in the grid; without a
+    // listener the error propagates.
+    DataLink *dataLink() const { return m_link; }
 
     // The font of the column titles; the cells use the grid's own font.
     QFont titleFont() const;
@@ -53,10 +55,6 @@ public:
     // What Ctrl+Delete does: asks "Delete record?" and deletes the current record on OK.
     void deleteCurrentRecord();
 
-signals:
-    // An error of something the user did in the grid; without a listener the error propagates.
-    void actionFailed(std::exception_ptr error);
-
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void changeEvent(QEvent *event) override;
@@ -71,7 +69,6 @@ protected:
 private:
     friend class DBGridDelegate;
     Table *table() const;
-    bool run(const std::function<void()> &action);
     void followTable(int row);
     void showRow(int row, bool inTheMiddle);
     void afterReset();
@@ -92,8 +89,8 @@ private:
     void cancelRecord();
     void focusMoved(QWidget *from, QWidget *to);
 
+    DataLink *m_link;
     GridModel *m_model;
-    QPointer<DataSource> m_source;
     int m_shownRow = -1;   // the table's row the grid last showed as current
     int m_column = 0;      // the current column, kept across resets of the rows
     int m_resets = 0;      // resets of the rows so far

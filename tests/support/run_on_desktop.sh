@@ -6,4 +6,4 @@
 # Stops openbox and the server afterwards.
 set -eu
 here=$(dirname "$0")
-exec sh "$here/../lookup/run_under_xvfb.sh" --screen 1600x1200x24 sh "$here/with_openbox.sh" "$@"
+exec sh "$here/run_under_xvfb.sh" --screen 1600x1200x24 sh "$here/with_openbox.sh" "$@"

@@ -122,4 +122,4 @@ void TestEntryFilter::keyPressText()
 }
 
 QTEST_APPLESS_MAIN(TestEntryFilter)
-#include "tst_entryfilter.moc"
+#include "tst_entryfilter_keys.moc"

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DataSource.h"
+#include "DataLink.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <exception>
-#include <functional>
 
 class QToolButton;
 
@@ -27,26 +24,24 @@ public:
 
     explicit DBNavigator(QWidget *parent = nullptr);
 
-    DataSource *dataSource() const;
+    DataSource *dataSource() const { return m_link->dataSource(); }
     void setDataSource(DataSource *source);
+    // Its actionFailed signal carries an error of a button's action; without a listener the
+    // error propagates.
+    DataLink *dataLink() const { return m_link; }
 
     QToolButton *button(Button which) const { return m_buttons.at(which); }
 
     // What a click on the button does; nothing while the table is closed.
     void doAction(Button which);
 
-signals:
-    // An error of a button's action; without a listener the error propagates.
-    void actionFailed(std::exception_ptr error);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool run(const std::function<void()> &action);
     void updateButtons();
     void placeButtons();
 
-    QPointer<DataSource> m_source;
+    DataLink *m_link;
     std::array<QToolButton *, ButtonCount> m_buttons{};
 };

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "DBNavigator.h"
 #include "MessageDialog.h"
-#include "ViewAction.h"
 
 #include <QIcon>
-#include <QMetaMethod>
+#include <QMetaEnum>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,7 +99,7 @@ QString hint(DBNavigator::Button which)
 
 } // namespace
 
-DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent), m_link(new DataLink(this))
 {
     setFocusPolicy(Qt::NoFocus);
     const QMetaEnum names = QMetaEnum::fromType<Button>();
@@ -127,37 +125,23 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     updateButtons();
 }
 
-DataSource *DBNavigator::dataSource() const
-{
-    return m_source;
-}
-
 void DBNavigator::setDataSource(DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
+    m_link->setDataSource(source, [this, source] {
         connect(source, &DataSource::dataSetChanged, this, &DBNavigator::updateButtons);
         connect(source, &DataSource::stateChanged, this, &DBNavigator::updateButtons);
         connect(source, &DataSource::rowsReset, this, &DBNavigator::updateButtons);
         connect(source, &DataSource::currentRowChanged, this, &DBNavigator::updateButtons);
-    }
+    });
     updateButtons();
-}
-
-bool DBNavigator::run(const std::function<void()> &action)
-{
-    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&DBNavigator::actionFailed));
-    return runViewAction(listened, action, [this](std::exception_ptr error) { emit actionFailed(error); });
 }
 
 void DBNavigator::doAction(Button which)
 {
-    Table *table = dataSetOf(m_source);
+    Table *table = m_link->dataSet();
     if (!table || !table->isActive())
         return;
-    run([&] {
+    m_link->run([&] {
         switch (which) {
         case First: table->first(); break;
         case Prior: table->prior(); break;
@@ -181,7 +165,7 @@ void DBNavigator::doAction(Button which)
 
 void DBNavigator::updateButtons()
 {
-    const Table *table = dataSetOf(m_source);
+    const Table *table = m_link->dataSet();
     const bool active = table && table->isActive();
     const bool canModify = active && table->canModify();
     const bool editing = active && table->isEditing();

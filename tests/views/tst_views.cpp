@@ -4,8 +4,10 @@
 #include "DBNavigator.h"
 #include "DataSource.h"
 #include "Error.h"
+#include "GridModel.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "Schema.h"
 #include "Table.h"
 
 #include <QApplication>
@@ -46,7 +48,7 @@ struct Bound
 
 QString prefix(const Table &table)
 {
-    return table.value(u"Prefix"_s).toString();
+    return table.value(Schema::Field::Prefix).toString();
 }
 
 // The marks drawn in one row's section of the indicator column, as an image.
@@ -109,11 +111,14 @@ class TestViews : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { qRegisterMetaType<std::exception_ptr>(); }
+    void gridModelFollowsTheTable();
     void gridColumns();
     void gridFollowsTheTableBothWays();
     void indicatorMarksOnlyTheCurrentRecord();
     void gridEditsThroughTheModel();
     void gridReadsOnlyTheRowsItShows();
+    void gridSectionEdgeDoubleClickSizesNothing_data();
+    void gridSectionEdgeDoubleClickSizesNothing();
     void memoShowsTheFieldOfTheCurrentRecord();
     void memoWithoutItsFieldIsEmptyAndReadOnly();
     void memoTypingEditsTheRecord();
@@ -135,6 +140,40 @@ private:
     PrefixTableFixture m_fixture;
 };
 
+void TestViews::gridModelFollowsTheTable()
+{
+    PrefixTableFixture fixture(0);
+    Table table;
+    DataSource source;
+    source.setDataSet(&table);
+    GridModel model;
+    model.setDataSource(&source);
+    QCOMPARE(model.rowCount(), 0);
+    table.setTableName(fixture.tableName());
+    table.open();
+    QCOMPARE(model.rowCount(), fixture.records);
+    QCOMPARE(model.columnCount(), 10);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), Schema::Field::Prefix);
+    QCOMPARE(model.index(0, 9).data().toString(), u"(MEMO)"_s);
+    QCOMPARE(model.indicator(0), GridModel::BrowseIndicator);
+    QVERIFY(!(model.flags(model.index(0, 9)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    QVERIFY(table.locate(Schema::Field::Prefix, u"UA9"_s));
+    const int row = table.currentRow();
+    QCOMPARE(model.indicator(0), GridModel::NoIndicator);
+    QCOMPARE(model.indicator(row), GridModel::BrowseIndicator);
+    QVERIFY(model.setData(model.index(row, 4), u"18"_s));
+    QCOMPARE(model.indicator(row), GridModel::EditIndicator);
+    QCOMPARE(model.index(row, 4).data().toString(), u"18"_s);
+    table.insert();
+    QCOMPARE(model.rowCount(), fixture.records + 1);
+    QCOMPARE(model.indicator(row), GridModel::InsertIndicator);
+    QCOMPARE(model.index(row, 9).data().toString(), u"(Memo)"_s);
+    QCOMPARE(model.index(row + 1, 0).data().toString(), u"UA9"_s);
+    QCOMPARE(fixture.stored(u"SELECT CQ FROM DXCC22 WHERE Prefix = 'UA9'"_s).toLongLong(), 18);
+}
+
 void TestViews::gridColumns()
 {
     Bound bound(m_fixture);
@@ -150,12 +189,12 @@ void TestViews::gridColumns()
     grid.setDataSource(&bound.source);
 
     QCOMPARE(grid.model()->columnCount(), 10);
-    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), u"Prefix"_s);
+    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), Schema::Field::Prefix);
     const int zero = QFontMetrics(cells).horizontalAdvance(u'0');
     const int line = 1; // the grid line belongs to the column
     QCOMPARE(grid.columnWidth(0), zero * 9 + 4 + line);  // Prefix VARCHAR(9)
     QCOMPARE(grid.columnWidth(1), zero * 40 + 4 + line); // Country VARCHAR(40)
-    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(u"Continent"_s) + 4 + line); // CHAR(2): its title is wider
+    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(Schema::Field::Continent) + 4 + line); // CHAR(2): its title is wider
     QCOMPARE(grid.columnWidth(9), zero * 10 + 4 + line); // F7 CLOB, a memo
     QCOMPARE(grid.model()->data(grid.model()->index(0, 9)).toString(), u"(MEMO)"_s);
     QCOMPARE(grid.verticalHeader()->width(), 11);
@@ -220,7 +259,7 @@ void TestViews::gridEditsThroughTheModel()
 {
     Bound bound(m_fixture);
     DBGrid grid;
-    QSignalSpy failed(&grid, &DBGrid::actionFailed);
+    QSignalSpy failed(grid.dataLink(), &DataLink::actionFailed);
     grid.resize(400, 200);
     grid.setDataSource(&bound.source);
     grid.show();
@@ -233,9 +272,9 @@ void TestViews::gridEditsThroughTheModel()
     auto *editor = grid.viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     QCOMPARE(bound.table.state(), DatasetState::Edit);
-    QCOMPARE(bound.table.value(u"Country"_s).toString(), u"Filler"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Country).toString(), u"Filler"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(bound.table.value(u"Country"_s).toString(), u"Z"_s); // the delegate commits from the event loop
+    QTRY_COMPARE(bound.table.value(Schema::Field::Country).toString(), u"Z"_s); // the delegate commits from the event loop
     QCOMPARE(bound.table.state(), DatasetState::Edit);
     QCOMPARE(m_fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"Filler"_s);
     bound.table.cancel();
@@ -288,7 +327,7 @@ void TestViews::gridReadsOnlyTheRowsItShows()
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() * part / 4);
         QCoreApplication::processEvents();
     }
-    QVERIFY(bound.table.locate(u"Prefix"_s, u"x00654321"_s));
+    QVERIFY(bound.table.locate(Schema::Field::Prefix, u"x00654321"_s));
     QCoreApplication::processEvents();
     QCOMPARE(grid.currentIndex().row(), bound.table.currentRow());
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
@@ -299,11 +338,42 @@ void TestViews::gridReadsOnlyTheRowsItShows()
     QVERIFY2(RecordReads::count() < 1000, qPrintable(QString::number(RecordReads::count())));
 }
 
+void TestViews::gridSectionEdgeDoubleClickSizesNothing_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<int>("section");
+    QTest::newRow("a column's edge") << Qt::Horizontal << 1;
+    QTest::newRow("a row's edge") << Qt::Vertical << 2;
+}
+
+// Sizing a section to its contents would read every row of the table.
+void TestViews::gridSectionEdgeDoubleClickSizesNothing()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(int, section);
+    RecordReads reads;
+    Bound bound(m_fixture);
+    DBGrid grid;
+    grid.resize(400, 200);
+    grid.setDataSource(&bound.source);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = orientation == Qt::Horizontal ? grid.horizontalHeader() : grid.verticalHeader();
+    // Wider or taller than its contents, for a sizing to them to show.
+    header->resizeSection(section, header->sectionSize(section) + 20);
+    const int size = header->sectionSize(section);
+    RecordReads::reset();
+    emit header->sectionHandleDoubleClicked(section);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(section), size);
+    QCOMPARE(RecordReads::count(), 0);
+}
+
 void TestViews::memoShowsTheFieldOfTheCurrentRecord()
 {
     Bound bound(m_fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     QCOMPARE(memo.toPlainText(), PrefixTableFixture::memo(u"A000"_s));
     QVERIFY(memo.isReadOnly());
@@ -311,7 +381,7 @@ void TestViews::memoShowsTheFieldOfTheCurrentRecord()
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-    QVERIFY(bound.table.locate(u"Prefix"_s, u"ua9"_s));
+    QVERIFY(bound.table.locate(Schema::Field::Prefix, u"ua9"_s));
     QCOMPARE(memo.toPlainText(), PrefixTableFixture::memo(u"UA9"_s));
     bound.table.close();
     QVERIFY(memo.toPlainText().isEmpty());
@@ -326,7 +396,7 @@ void TestViews::memoWithoutItsFieldIsEmptyAndReadOnly()
                                  " DXCC INTEGER, Continent CHAR(2), CQ INTEGER);");
     Bound bound(noMemo);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowActive(&memo));
@@ -344,7 +414,7 @@ void TestViews::memoTypingEditsTheRecord()
     auto *memo = new DBMemo(&window);
     auto *other = new QLineEdit(&window);
     other->move(0, 200);
-    memo->setDataField(u"F7"_s);
+    memo->setDataField(Schema::Field::Memo);
     memo->setDataSource(&bound.source);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -362,7 +432,7 @@ void TestViews::memoTypingEditsTheRecord()
     QTest::keyClicks(memo, u" more"_s);
     other->setFocus();
     QTRY_VERIFY(!memo->hasFocus());
-    QCOMPARE(bound.table.value(u"F7"_s).toString(), PrefixTableFixture::memo(u"A000"_s) + u" more"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Memo).toString(), PrefixTableFixture::memo(u"A000"_s) + u" more"_s);
     QCOMPARE(bound.table.state(), DatasetState::Edit); // written, not saved
     bound.table.post();
     QCOMPARE(m_fixture.stored(u"SELECT F7 FROM DXCC22 WHERE Prefix = 'A000'"_s).toString(),
@@ -404,7 +474,7 @@ void TestViews::memoKeysOpenTheRecord()
     PrefixTableFixture fixture(emptyTable ? -1 : 3);
     Bound bound(fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowActive(&memo));
@@ -431,7 +501,7 @@ void TestViews::memoContextMenuOpensTheRecord()
     PrefixTableFixture fixture(3);
     Bound bound(fixture);
     DBMemo memo;
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     QApplication::clipboard()->setText(u"pasted"_s);
     QVERIFY(memo.isReadOnly());
@@ -503,7 +573,7 @@ void TestViews::memoCapacity()
     Bound bound(fixture);
     DBMemo memo;
     memo.resize(209, 177);
-    memo.setDataField(u"F7"_s);
+    memo.setDataField(Schema::Field::Memo);
     memo.setDataSource(&bound.source);
     memo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&memo));
@@ -616,15 +686,15 @@ void TestViews::navigatorActions()
 
     click(DBNavigator::Edit);
     QCOMPARE(bound.table.state(), DatasetState::Edit);
-    bound.table.setText(bound.table.fieldIndex(u"Country"_s), u"Posted"_s);
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Country), u"Posted"_s);
     click(DBNavigator::Post);
     QCOMPARE(bound.table.state(), DatasetState::Browse);
     QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"Posted"_s);
 
     click(DBNavigator::Edit);
-    bound.table.setText(bound.table.fieldIndex(u"Country"_s), u"Dropped"_s);
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Country), u"Dropped"_s);
     click(DBNavigator::Cancel);
-    QCOMPARE(bound.table.value(u"Country"_s).toString(), u"Posted"_s);
+    QCOMPARE(bound.table.value(Schema::Field::Country).toString(), u"Posted"_s);
 
     click(DBNavigator::Insert);
     QCOMPARE(bound.table.state(), DatasetState::Insert);
@@ -709,9 +779,9 @@ void TestViews::navigatorErrorsGoToItsListener()
     Bound bound(m_fixture);
     DBNavigator navigator;
     navigator.setDataSource(&bound.source);
-    QSignalSpy failed(&navigator, &DBNavigator::actionFailed);
+    QSignalSpy failed(navigator.dataLink(), &DataLink::actionFailed);
     bound.table.edit();
-    bound.table.setText(bound.table.fieldIndex(u"Prefix"_s), u"ZS"_s); // a key that exists
+    bound.table.setText(bound.table.fieldIndex(Schema::Field::Prefix), u"ZS"_s); // a key that exists
     navigator.doAction(DBNavigator::Post);
     QCOMPARE(failed.size(), 1);
     QVERIFY(!messageOf(failed[0][0].value<std::exception_ptr>()).isEmpty());

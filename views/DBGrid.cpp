@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "DBGrid.h"
 #include "GridAccessible.h"
+#include "GridHeaders.h"
 #include "MessageDialog.h"
-#include "ViewAction.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMetaMethod>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
@@ -21,97 +18,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The vertical header is the indicator column: no numbers, a mark on the current record's row.
-class IndicatorHeader : public QHeaderView
-{
-public:
-    explicit IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
-    {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setSectionsClickable(false);
-        setHighlightSections(false);
-    }
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
-    {
-        // The base leaves its own clip behind (empty for a section this narrow).
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
-        if (!model())
-            return;
-        const auto mark = GridModel::Indicator(
-            model()->headerData(logicalIndex, Qt::Vertical, GridModel::IndicatorRole).toInt());
-        if (mark == GridModel::NoIndicator)
-            return;
-        painter->save();
-        painter->setClipRect(rect);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        const QColor ink = palette().color(QPalette::ButtonText);
-        const QPoint c = rect.center();
-        switch (mark) {
-        case GridModel::BrowseIndicator: { // a solid arrow pointing at the row
-            QPolygon arrow;
-            arrow << QPoint(c.x() - 2, c.y() - 4) << QPoint(c.x() + 2, c.y()) << QPoint(c.x() - 2, c.y() + 4);
-            painter->setPen(ink);
-            painter->setBrush(ink);
-            painter->drawPolygon(arrow);
-            break;
-        }
-        case GridModel::EditIndicator: { // an I-beam: the record is being edited
-            painter->setPen(ink);
-            painter->drawLine(c.x(), c.y() - 4, c.x(), c.y() + 4);
-            painter->drawLine(c.x() - 2, c.y() - 5, c.x() - 1, c.y() - 5);
-            painter->drawLine(c.x() + 1, c.y() - 5, c.x() + 2, c.y() - 5);
-            painter->drawLine(c.x() - 2, c.y() + 5, c.x() - 1, c.y() + 5);
-            painter->drawLine(c.x() + 1, c.y() + 5, c.x() + 2, c.y() + 5);
-            break;
-        }
-        case GridModel::InsertIndicator: { // an asterisk: a new record
-            painter->setPen(QPen(ink, 1));
-            painter->drawLine(c.x(), c.y() - 3, c.x(), c.y() + 3);
-            painter->drawLine(c.x() - 3, c.y() - 2, c.x() + 3, c.y() + 2);
-            painter->drawLine(c.x() - 3, c.y() + 2, c.x() + 3, c.y() - 2);
-            break;
-        }
-        case GridModel::NoIndicator:
-            break;
-        }
-        painter->restore();
-    }
-};
-
-// The title row: each field's name 2 pixels from its column's left edge, as the column widths
-// (at least the title's width plus 4) are designed; the style's own margins would clip it.
-class TitleHeader : public QHeaderView
-{
-public:
-    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
-    {
-        QStyleOptionHeader option;
-        initStyleOption(&option);
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        const QString title = option.text;
-        option.text.clear();
-        painter->save();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this); // the bevel alone
-        painter->setClipRect(rect);
-        painter->setFont(font());
-        painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
-        painter->restore();
-    }
-};
-
-} // namespace
 
 // The cell editor: a line edit that takes at most the field's declared length. Its text goes into
 // the field only when the user typed something, and a text the field refuses keeps it open.
@@ -186,7 +92,7 @@ private:
     DBGrid *m_grid;
 };
 
-DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_link(new DataLink(this)), m_model(new GridModel(this))
 {
     setHorizontalHeader(new TitleHeader(this));
     setVerticalHeader(new IndicatorHeader(this));
@@ -209,9 +115,11 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Sizing a column or row to its contents would read every row of the table.
-    disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
-    disconnect(verticalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeRowToContents(int)));
+    // Sizing a column or row to its contents would read every row of the table. Qt connects the
+    // sizing by name in some versions and by pointer in others, and a disconnect that names the
+    // slot misses the first kind: every slot of the grid's on these signals goes.
+    disconnect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    disconnect(verticalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_resetting = true; });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::afterReset);
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
@@ -224,29 +132,21 @@ DBGrid::~DBGrid()
     disconnect(qApp, nullptr, this, nullptr);
 }
 
-DataSource *DBGrid::dataSource() const
-{
-    return m_source;
-}
-
 void DBGrid::setDataSource(DataSource *source)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_shownRow = -1;
-    if (source) {
+    m_link->setDataSource(source, [this, source] {
         connect(source, &DataSource::currentRowChanged, this, &DBGrid::followTable);
         // A found record stands in the middle whatever the distance, even one row away.
         connect(source, &DataSource::located, this, [this](int row) { showRow(row, true); });
         connect(source, &DataSource::aboutToSettle, this, &DBGrid::writeEditorBeforeSettle);
-    }
+    });
+    m_shownRow = -1;
     m_model->setDataSource(source); // resets the model, and so the columns and the current row
 }
 
 Table *DBGrid::table() const
 {
-    Table *t = dataSetOf(m_source);
+    Table *t = m_link->dataSet();
     return t && t->isActive() ? t : nullptr;
 }
 
@@ -277,12 +177,6 @@ int DBGrid::designedColumnWidth(int column) const
 QLineEdit *DBGrid::cellEditor() const
 {
     return m_editor;
-}
-
-bool DBGrid::run(const std::function<void()> &action)
-{
-    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&DBGrid::actionFailed));
-    return runViewAction(listened, action, [this](std::exception_ptr error) { emit actionFailed(error); });
 }
 
 void DBGrid::focusInEvent(QFocusEvent *event)
@@ -321,7 +215,7 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     }
     if (current.row() != t->currentRow()) {
         const QScopedValueRollback moving(m_moving, true);
-        run([&] { t->moveTo(current.row()); });
+        m_link->run([&] { t->moveTo(current.row()); });
     }
     // Settling a pending record can renumber the rows or fail: show where the table really is.
     if (currentIndex().row() != t->currentRow())
@@ -537,7 +431,7 @@ void DBGrid::editorTyped(QLineEdit *editor)
     bool opened = false;
     {
         const QScopedValueRollback opening(m_openingRecord, true);
-        run([&] { opened = m_source->edit(); });
+        m_link->run([&] { opened = m_link->dataSource()->edit(); });
     }
     if (!opened && m_editor && m_editorIndex.isValid()) {
         m_editor->setText(m_editorIndex.data(Qt::EditRole).toString());
@@ -550,7 +444,7 @@ void DBGrid::writeEditor(QLineEdit *editor, const QModelIndex &index)
     m_refusedEditor = nullptr;
     if (!editor->isModified())
         return; // nothing typed: the field keeps its value exactly
-    const bool written = run([&] { m_model->setData(index, editor->text(), Qt::EditRole); });
+    const bool written = m_link->run([&] { m_model->setData(index, editor->text(), Qt::EditRole); });
     if (written)
         editor->setModified(false);
     else
@@ -591,7 +485,7 @@ bool DBGrid::nextRecord()
     if (!t)
         return false;
     const QScopedValueRollback moving(m_moving, true);
-    return run([&] {
+    return m_link->run([&] {
         if (t->currentRow() < t->rowCount() - 1) {
             t->moveTo(t->currentRow() + 1);
             return;
@@ -608,7 +502,7 @@ bool DBGrid::priorRecord()
     if (!t)
         return false;
     const QScopedValueRollback moving(m_moving, true);
-    return run([&] {
+    return m_link->run([&] {
         if (t->currentRow() > 0)
             t->moveTo(t->currentRow() - 1);
         else if (pendingRecordUnchanged())
@@ -620,13 +514,13 @@ void DBGrid::insertRecord()
 {
     Table *t = table();
     if (t && t->canModify())
-        run([&] { t->insert(); });
+        m_link->run([&] { t->insert(); });
 }
 
 void DBGrid::cancelRecord()
 {
     if (Table *t = table())
-        run([&] { t->cancel(); });
+        m_link->run([&] { t->cancel(); });
 }
 
 void DBGrid::deleteCurrentRecord()
@@ -637,7 +531,7 @@ void DBGrid::deleteCurrentRecord()
     if (showMessage(MessageType::Confirmation, u"Delete record?"_s, {MessageButton::Ok, MessageButton::Cancel}, this)
         != MessageButton::Ok)
         return;
-    run([&] { t->deleteRecord(); });
+    m_link->run([&] { t->deleteRecord(); });
 }
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
