@@ -7,12 +7,16 @@
 #include "Download.h"
 #include "Error.h"
 #include "Provenance.h"
+#include "Schema.h"
+#include "SqlIdentifier.h"
+#include "SqlValue.h"
 #include "TableFile.h"
 #include "TerminalProgress.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -30,15 +34,45 @@ struct Request
     Download::Limits limits;
 };
 
-std::optional<Provenance> recordOf(const QString &table)
+// What the table holds before the update: the record of its file, and how many entities its
+// prefixes name.
+struct Before
+{
+    std::optional<Provenance> record;
+    qsizetype entities = 0;
+};
+
+Before tableBefore(const QString &table)
 {
     try {
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
         TableFile::requirePrefixTable(db, table); // a file without it is no table to update
-        return Provenance::read(db);
+        Before before{Provenance::read(db)};
+        try {
+            before.entities = db.execAndGet(utf8(u"SELECT count(DISTINCT %1) FROM %2"_s.arg(
+                                                quotedIdentifier(Schema::Field::Country),
+                                                quotedIdentifier(TableFile::tableName(table)))))
+                                  .getInt64();
+        } catch (const SQLite::Exception &) {
+            // a table of the user's own without Country: nothing to measure a download by
+        }
+        return before;
     } catch (const SQLite::Exception &e) {
         throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
     }
+}
+
+// A server that closes the connection without having announced the length can end a transfer at
+// a line boundary, and the file then parses. Entities are seldom deleted from the lists, so a file
+// that names far fewer of them than the table is taken as cut off.
+void requireWholeFile(const CountryFile &file, const Before &before, const QString &url)
+{
+    QSet<QString> names;
+    for (const Entity &entity : file.entities())
+        names.insert(entity.name);
+    if (names.size() * 10 < before.entities * 9)
+        throw Error(u"%1: the file lists %2 entities, the table %3: it looks cut off; --force "
+                    "applies it anyway"_s.arg(url).arg(names.size()).arg(before.entities));
 }
 
 // The whole download, checked before anything is written: a country file with a version marker.
@@ -67,7 +101,8 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
 {
     QElapsedTimer started;
     started.start();
-    const std::optional<Provenance> before = recordOf(request.table);
+    const Before state = tableBefore(request.table);
+    const std::optional<Provenance> &before = state.record;
     try {
         if (!request.options.dryRun)
             CountryFileImport::checkWritable(request.table);
@@ -83,6 +118,8 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
             error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
             return Usage;
         }
+        if (before && !request.force) // a table of the user's own making names entities of no file
+            requireWholeFile(file, state, request.url);
         CountryFileImport::run(file, request.url, request.table, request.options, started, out);
         return Done;
     } catch (const Error &e) {

@@ -73,6 +73,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif route == "cut" and self.file(name) is not None:
             body = self.file(name)
             self.send_body(body[: len(body) // 2], length=len(body))
+        elif route == "cut-at-line" and self.file(name) is not None:
+            # the first line alone, the end of the transfer told by closing the connection
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(self.file(name).split(b"\n")[0] + b"\n")
+            self.close_connection = True
         elif route == "huge":
             self.send_response(200)
             self.send_header("Connection", "close")

@@ -255,6 +255,8 @@ void TestUpdate::badDownloads_data()
     row("cut off mid-line", url(u"files/truncated.csv"_s), u"%1:2: the prefix list does not end with ';'"_s);
     row("fewer bytes than announced", url(u"cut/newer.csv"_s),
         u"cannot download %1: transfer closed with \\d+ bytes remaining to read"_s);
+    row("cut at a line end, no length announced", url(u"cut-at-line/newer.csv"_s),
+        u"%1: the file lists 1 entities, the table 3: it looks cut off; --force applies it anyway"_s);
     row("empty 200", url(u"empty"_s), u"cannot download %1: the server sent an empty file"_s);
     row("no version marker", url(u"files/unversioned.csv"_s),
         u"%1: the file carries no version marker \\(=VERyyyymmdd\\)"_s);
