@@ -2,11 +2,13 @@
 #include "Cli.h"
 
 #include "BatchLookup.h"
+#include "CommandLine.h"
+#include "Commands.h"
 #include "CountryFile.h"
-#include "Error.h"
 #include "Error.h"
 #include "Schema.h"
 #include "Table.h"
+#include "TableFile.h"
 #include "TableWriter.h"
 #include "TerminalProgress.h"
 
@@ -19,17 +21,16 @@
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace CommandLine;
 
 namespace {
-
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
-
-const QString program = u"prefixbook-cli"_s;
 
 QString usage()
 {
     return u"Usage: prefixbook-cli import [--replace] COUNTRY-FILE [TABLE]\n"
            "       prefixbook-cli lookup [--table TABLE] [CALL ...]\n"
+           "       prefixbook-cli resolve [--table TABLE] [--format tsv|json] [CALL ...]\n"
+           "       prefixbook-cli adif [--table TABLE] [--overwrite] [--report FILE] [IN [OUT]]\n"
            "       prefixbook-cli --help | --version\n"
            "\n"
            "import   Reads a Big CTY country file, cty.csv or cty.dat, into a prefix table:\n"
@@ -52,17 +53,35 @@ QString usage()
            "         Exit code 0 when every prefix was found, 1 when some were not, 2 on an\n"
            "         error.\n"
            "\n"
+           "resolve  Tells the entity of each CALL, or of each line of standard input, as\n"
+           "         loggers count it by the Big CTY rules: the whole call as an exact call\n"
+           "         of the table file; /MM and /AM as maritime and aeronautical mobile (DXCC\n"
+           "         0); /P, /M, /QRP and other operating suffixes dropped; W1ABC/4 in call\n"
+           "         area 4; DL/W1ABC and W1AW/KH6 where the prefix part says; otherwise the\n"
+           "         longest prefix of the call. One line each: call, rule (exact, prefix,\n"
+           "         maritime, aeronautical, invalid, not found), match, country, dxcc,\n"
+           "         continent, cq, itu, lat, lon, utc; tab-separated, or with --format json\n"
+           "         one JSON object a line. Exit code 0 when every call resolved, 1 when\n"
+           "         some did not, 2 on an error.\n"
+           "\n"
+           "adif     Fills in DXCC, COUNTRY, CQZ, ITUZ and CONT of every record of an ADIF\n"
+           "         log (ADI) from its CALL, by the rules of resolve: IN, or standard input,\n"
+           "         to OUT, or standard output. Only empty or missing fields are filled;\n"
+           "         --overwrite replaces the others too and reports each change, to\n"
+           "         standard error or the --report FILE. Everything else comes out byte for\n"
+           "         byte. A malformed log stops with its record and byte offset, and OUT is\n"
+           "         written only when the whole log went through. A summary line ends the\n"
+           "         run. Exit code 0 when every record's call resolved, 1 when some did not,\n"
+           "         2 on an error.\n"
+           "\n"
            "Options:\n"
            "  --table TABLE  the prefix table to read (default: DXCC22.db beside this program)\n"
+           "  --format FORMAT  tsv (the default) or json\n"
+           "  --overwrite  replace fields that already have a value\n"
+           "  --report FILE  where adif reports its changes (default: standard error)\n"
            "  --replace   create the table anew even when the file exists\n"
            "  --help      show this help and exit\n"
            "  --version   show the version and exit\n"_s;
-}
-
-int usageError(QTextStream &err, const QString &what)
-{
-    err << program << ": " << what << '\n' << u"Try '%1 --help'."_s.arg(program) << '\n';
-    return Usage;
 }
 
 int import(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
@@ -145,6 +164,7 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
     }
     out.flush();
     try {
+        const TableFile checked(tablePath); // a wrong path told in one line
         Table table;
         table.setObjectName(QString());
         table.setTableName(tablePath);
@@ -187,6 +207,9 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
         return usageError(err, u"no command given"_s);
     if (arguments[0] == u"lookup"_s)
         return lookup(arguments.mid(1), programDir, out, err, input, output);
+    out.flush();
+    if (arguments[0] == u"resolve"_s)
+        return resolveCommand(arguments.mid(1), programDir, err, input, output);
     if (arguments[0] != u"import"_s)
         return usageError(err, u"unknown command '%1'"_s.arg(arguments[0]));
 

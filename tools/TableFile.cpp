@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "TableFile.h"
+
+#include "Error.h"
+#include "Schema.h"
+#include "SqlIdentifier.h"
+#include "Table.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+TableFile::TableFile(const QString &tableArgument) : m_fileName(Table::fileNameFor(tableArgument))
+{
+    const QFileInfo info(m_fileName);
+    if (!info.exists() || !info.isFile())
+        throw Error(u"%1: no such table file"_s.arg(m_fileName));
+    const QString wanted = info.completeBaseName();
+    try {
+        m_db = std::make_unique<SQLite::Database>(QFile::encodeName(m_fileName).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement table(*m_db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        table.bind(1, utf8(wanted));
+        if (table.executeStep())
+            m_prefixTable = QString::fromUtf8(table.getColumn(0).getText());
+    } catch (const SQLite::Exception &error) {
+        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+    }
+    if (m_prefixTable.isEmpty())
+        throw Error(u"%1: the file holds no table %2"_s.arg(m_fileName, wanted));
+}
+
+TableFile::~TableFile() = default;
+
+bool TableFile::hasTable(const QString &table) const
+{
+    SQLite::Statement query(*m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    query.bind(1, utf8(table));
+    return query.executeStep();
+}
+
+void TableFile::forEachPlaceRow(const QString &table, const QString &keyField,
+                                const std::function<void(PlaceRow &&row)> &visit) const
+{
+    try {
+        // The fields the table has, matched without regard to case as the window matches them.
+        QStringList present;
+        SQLite::Statement info(*m_db, utf8(u"PRAGMA table_info(%1)"_s.arg(quotedIdentifier(table))));
+        while (info.executeStep())
+            present << QString::fromUtf8(info.getColumn(1).getText());
+        const auto column = [&](const QString &field) {
+            for (const QString &name : std::as_const(present))
+                if (name.compare(field, Qt::CaseInsensitive) == 0)
+                    return quotedIdentifier(name);
+            return QString();
+        };
+        if (column(keyField).isEmpty())
+            throw Error(u"%1: the table %2 has no field %3"_s.arg(m_fileName, table, keyField));
+        QStringList columns{column(keyField)};
+        for (const QString &field : Schema::CountryFileFields) {
+            const QString name = column(field);
+            columns << (name.isEmpty() ? u"NULL"_s : name);
+        }
+        SQLite::Statement select(*m_db, utf8(u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), quotedIdentifier(table))));
+        while (select.executeStep()) {
+            PlaceRow row;
+            row.key = select.getColumn(0).getString();
+            for (int i = 0; i < int(row.place.size()); ++i) {
+                const SQLite::Column field = select.getColumn(i + 1);
+                TableValue &value = row.place[size_t(i)];
+                switch (field.getType()) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT: value.kind = TableValue::Kind::Number; break;
+                case SQLITE_TEXT: value.kind = TableValue::Kind::Text; break;
+                default: continue;
+                }
+                value.text = field.getString();
+            }
+            visit(std::move(row));
+        }
+    } catch (const SQLite::Exception &error) {
+        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+    }
+}
