@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Cli.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+
+// prefixbook-cli run in the test's process, with standard input from memory and standard output
+// and error caught.
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray output; // standard output, as bytes
+    QString console;   // what went through the text stream for standard output
+    QString errors;
+
+    explicit CliRun(const QStringList &arguments, const QByteArray &input = {}, const QString &programDir = {})
+    {
+        QByteArray inputCopy = input;
+        std::FILE *in = inputCopy.isEmpty() ? std::fopen("/dev/null", "r")
+                                            : fmemopen(inputCopy.data(), size_t(inputCopy.size()), "r");
+        char *outBuffer = nullptr;
+        size_t outSize = 0;
+        std::FILE *out = open_memstream(&outBuffer, &outSize);
+        QTextStream consoleStream(&console), errorStream(&errors);
+        exitCode = runCli(arguments, programDir, consoleStream, errorStream, in, out);
+        std::fclose(in);
+        std::fclose(out);
+        consoleStream.flush();
+        errorStream.flush();
+        output = QByteArray(outBuffer, qsizetype(outSize));
+        std::free(outBuffer);
+    }
+};
