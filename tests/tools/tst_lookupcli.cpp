@@ -147,7 +147,7 @@ void TestLookupCli::errors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing table") << QStringList{u"K"_s} << u"none"_s << u"unable to open database file"_s;
+    QTest::newRow("missing table") << QStringList{u"K"_s} << u"none"_s << u"DXCC22.db: no such table file"_s;
     QTest::newRow("no Prefix") << QStringList{u"K"_s} << u"no-prefix"_s << u"Field 'Prefix' not found"_s;
     QTest::newRow("not a database") << QStringList{u"K"_s} << u"garbage"_s << u"file is not a database"_s;
     QTest::newRow("unknown option") << QStringList{u"--fast"_s} << u"none"_s << u"unknown option '--fast'"_s;
