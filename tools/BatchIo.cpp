@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,16 +37,16 @@ void forEachLine(std::FILE *in, const std::function<void(std::string_view line)>
         std::free(text);
         return;
     }
-    std::vector<char> buffer(OutputBuffer::Block);
+    const std::unique_ptr<char[]> buffer(new char[OutputBuffer::Block]); // left untouched until read into
     std::string pending; // a line cut by the end of a block
     for (;;) {
-        const size_t read = std::fread(buffer.data(), 1, buffer.size(), in);
+        const size_t read = std::fread(buffer.get(), 1, OutputBuffer::Block, in);
         if (read == 0) {
             if (std::ferror(in))
                 fail(u"cannot read the input"_s);
             break;
         }
-        const std::string_view block(buffer.data(), read);
+        const std::string_view block(buffer.get(), read);
         size_t start = 0;
         for (size_t end; (end = block.find('\n', start)) != std::string_view::npos; start = end + 1) {
             if (pending.empty()) {

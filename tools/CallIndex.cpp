@@ -2,6 +2,7 @@
 #include "CallIndex.h"
 
 #include <algorithm>
+#include <bit>
 
 bool CallIndex::add(std::string_view key, uint32_t value)
 {
@@ -22,36 +23,58 @@ bool CallIndex::add(std::string_view key, uint32_t value)
             m_longestLong = std::max(m_longestLong, key.size());
         return true;
     }
-    // At most a quarter full: a probe nearly always ends at its first slot.
-    if ((m_count + 1) * 4 > m_slots.size())
+    // At most half full, so that probes stay short.
+    if ((m_count + 1) * 2 > m_slots.size())
         grow();
     size_t i = slotOf(packed);
     for (; m_slots[i].key != 0; i = (i + 1) & (m_slots.size() - 1))
         if (m_slots[i].key == packed)
             return true;
-    m_slots[i] = Slot{packed, value};
+    place(Slot{packed, value});
     ++m_count;
     m_longestPacked = std::max(m_longestPacked, key.size());
     return true;
 }
 
+void CallIndex::reserve(size_t keys)
+{
+    if (keys * 2 > m_slots.size())
+        rehash(std::bit_ceil(keys * 2));
+}
+
 void CallIndex::grow()
 {
-    std::vector<Slot> old(std::max<size_t>(64, m_slots.size() * 2));
+    rehash(std::max<size_t>(64, m_slots.size() * 2));
+}
+
+void CallIndex::rehash(size_t slots)
+{
+    std::vector<Slot> old(slots);
     old.swap(m_slots);
     m_shift = 64 - unsigned(__builtin_ctzll(m_slots.size()));
+    m_filter.assign(m_slots.size() * 4 / 64, 0);
+    m_filterMask = m_slots.size() * 4 - 1;
     for (const Slot &slot : old) {
-        if (slot.key == 0)
-            continue;
-        size_t i = slotOf(slot.key);
-        while (m_slots[i].key != 0)
-            i = (i + 1) & (m_slots.size() - 1);
-        m_slots[i] = slot;
+        if (slot.key != 0)
+            place(slot);
     }
+}
+
+void CallIndex::place(const Slot &slot)
+{
+    size_t i = slotOf(slot.key);
+    while (m_slots[i].key != 0)
+        i = (i + 1) & (m_slots.size() - 1);
+    m_slots[i] = slot;
+    const size_t bit = filterBitOf(slot.key);
+    m_filter[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 
 const CallIndex::Slot *CallIndex::findPacked(uint64_t packed) const
 {
+    const size_t bit = filterBitOf(packed);
+    if (!(m_filter[bit / 64] & (uint64_t(1) << (bit % 64))))
+        return nullptr;
     for (size_t i = slotOf(packed); m_slots[i].key != 0; i = (i + 1) & (m_slots.size() - 1))
         if (m_slots[i].key == packed)
             return &m_slots[i];

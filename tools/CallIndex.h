@@ -36,6 +36,7 @@ public:
     // Adds key unless an equal key is there already (the first one stays). A key with any other
     // character is left out, returning false: no callsign could ever find it.
     bool add(std::string_view key, uint32_t value);
+    void reserve(size_t keys); // room for that many keys without growing on the way
 
     // Both take text of upper-case letters, digits and '/' only.
     std::optional<uint32_t> find(std::string_view key) const;
@@ -61,9 +62,16 @@ private:
     };
     size_t slotOf(uint64_t packed) const { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> m_shift); }
     const Slot *findPacked(uint64_t packed) const;
+    void place(const Slot &slot);
     void grow();
+    void rehash(size_t slots); // a power of two
+    // A bit for each key's hash, eight bits a key: most leading parts of a callsign are no key,
+    // and this answers them from the processor's nearest cache.
+    size_t filterBitOf(uint64_t packed) const { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> 20) & m_filterMask; }
 
     std::vector<Slot> m_slots;
+    std::vector<uint64_t> m_filter;
+    size_t m_filterMask = 0;
     unsigned m_shift = 64;
     size_t m_count = 0;
     size_t m_longestPacked = 0;

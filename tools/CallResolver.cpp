@@ -74,33 +74,63 @@ const char *CallResolver::ruleName(Rule rule)
 
 CallResolver::CallResolver(const TableFile &file)
 {
-    file.forEachPlaceRow(file.prefixTable(), Schema::Field::Prefix, [this](PlaceRow &&row) { addPrefix(std::move(row)); });
-    m_firstExactCall = int32_t(m_places.size());
+    const size_t prefixes = file.rowCount(file.prefixTable());
     // Older table files hold prefixes only.
-    if (file.hasTable(Schema::ExactCallTable))
-        file.forEachPlaceRow(Schema::ExactCallTable, Schema::ExactCallField::Call,
-                             [this](PlaceRow &&row) { addExactCall(std::move(row)); });
-}
-
-CallResolver::CallResolver(std::vector<PlaceRow> prefixes, std::vector<PlaceRow> exactCalls)
-{
-    for (PlaceRow &row : prefixes)
-        addPrefix(std::move(row));
+    const bool exactCalls = file.hasTable(Schema::ExactCallTable);
+    const size_t calls = exactCalls ? file.rowCount(Schema::ExactCallTable) : 0;
+    m_places.reserve(prefixes + calls);
+    m_prefixes.reserve(prefixes);
+    m_exactCalls.reserve(calls);
+    file.forEachPlaceRow(file.prefixTable(), Schema::Field::Prefix, [this](const PlaceRow &row) { add(m_prefixes, row); });
     m_firstExactCall = int32_t(m_places.size());
-    for (PlaceRow &row : exactCalls)
-        addExactCall(std::move(row));
+    if (exactCalls)
+        file.forEachPlaceRow(Schema::ExactCallTable, Schema::ExactCallField::Call,
+                             [this](const PlaceRow &row) { add(m_exactCalls, row); });
 }
 
-void CallResolver::addPrefix(PlaceRow &&row)
+void CallResolver::add(CallIndex &index, const PlaceRow &row)
 {
-    if (m_prefixes.add(row.key, uint32_t(m_places.size())))
-        m_places.push_back(std::move(row));
+    if (!index.add(row.key, uint32_t(m_places.size())))
+        return;
+    StoredPlace &stored = m_places.emplace_back();
+    size_t size = row.key.size();
+    stored.ends[0] = uint32_t(size);
+    for (size_t i = 0; i < row.place.size(); ++i) {
+        size += row.place[i].text.size();
+        stored.ends[i + 1] = uint32_t(size);
+        stored.kinds[i] = row.place[i].kind;
+    }
+    char *text = storeText(size);
+    stored.text = text;
+    text = std::copy(row.key.begin(), row.key.end(), text);
+    for (const TableValue &value : row.place)
+        text = std::copy(value.text.begin(), value.text.end(), text);
 }
 
-void CallResolver::addExactCall(PlaceRow &&row)
+char *CallResolver::storeText(size_t size)
 {
-    if (m_exactCalls.add(row.key, uint32_t(m_places.size())))
-        m_places.push_back(std::move(row));
+    constexpr size_t BlockSize = 256 * 1024;
+    if (size > m_freeSize) {
+        const size_t blockSize = std::max(size, BlockSize);
+        m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+        m_freeText = m_textBlocks.back().get();
+        m_freeSize = blockSize;
+    }
+    char *text = m_freeText;
+    m_freeText += size;
+    m_freeSize -= size;
+    return text;
+}
+
+CallResolver::Place CallResolver::place(int32_t index) const
+{
+    const StoredPlace &stored = m_places[size_t(index)];
+    const std::string_view text(stored.text, stored.ends.back());
+    Place place;
+    place.key = text.substr(0, stored.ends[0]);
+    for (size_t i = 0; i < place.fields.size(); ++i)
+        place.fields[i] = {stored.kinds[i], text.substr(stored.ends[i], stored.ends[i + 1] - stored.ends[i])};
+    return place;
 }
 
 CallResolver::Resolution CallResolver::resolve(std::string_view callsign) const

@@ -4,7 +4,9 @@
 #include "CallIndex.h"
 #include "TableFile.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,22 +40,46 @@ public:
 
     // Reads the prefix table and, when the file holds one, the exact-call table.
     explicit CallResolver(const TableFile &file);
-    CallResolver(std::vector<PlaceRow> prefixes, std::vector<PlaceRow> exactCalls);
 
     Resolution resolve(std::string_view callsign) const;
 
-    // The prefixes, then the exact callsigns, each with its place; key as the table writes it.
-    const std::vector<PlaceRow> &places() const { return m_places; }
+    // An entry of the table that decides: its key as the table writes it and its place fields,
+    // in the order of PlaceRow. Valid as long as the resolver.
+    struct PlaceValue
+    {
+        TableValue::Kind kind = TableValue::Kind::Null;
+        std::string_view text;
+    };
+    struct Place
+    {
+        std::string_view key;
+        std::array<PlaceValue, 8> fields;
+    };
+    // The prefixes, then the exact callsigns: 0 to placeCount() - 1.
+    Place place(int32_t index) const;
+    size_t placeCount() const { return m_places.size(); }
     bool isExactCall(int32_t place) const { return place >= m_firstExactCall; }
 
 private:
-    void addPrefix(PlaceRow &&row);
-    void addExactCall(PlaceRow &&row);
+    void add(CallIndex &index, const PlaceRow &row);
     Resolution byCallsign(std::string_view call) const; // rules 1 and 6
     Resolution byPrefix(std::string_view call) const;   // rule 6
     Resolution withParts(std::string_view call) const;  // rules 2 to 5, for a call with slashes
 
-    std::vector<PlaceRow> m_places;
+    // The texts of the places, one after another in large blocks that never move: reading a
+    // table of tens of thousands of rows takes milliseconds, and most of them would go to
+    // allocating, copying and first touching memory.
+    struct StoredPlace
+    {
+        const char *text; // the key, then the fields
+        std::array<uint32_t, 9> ends;
+        std::array<TableValue::Kind, 8> kinds;
+    };
+    char *storeText(size_t size);
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    char *m_freeText = nullptr;
+    size_t m_freeSize = 0;
+    std::vector<StoredPlace> m_places;
     int32_t m_firstExactCall = 0;
     CallIndex m_prefixes;
     CallIndex m_exactCalls;

@@ -40,37 +40,35 @@ bool isJsonNumber(std::string_view text)
 }
 
 // The place of the mobile rules: DXCC 0 ("None"), nothing else.
-std::array<TableValue, 8> noEntity()
+CallResolver::Place noEntity(std::string_view match)
 {
-    std::array<TableValue, 8> place;
-    place[1] = TableValue{TableValue::Kind::Number, "0"};
+    CallResolver::Place place;
+    place.key = match;
+    place.fields[1] = {TableValue::Kind::Number, "0"};
     return place;
 }
 
 } // namespace
 
-ResolutionWriter::ResolutionWriter(const CallResolver &resolver, Format format) : m_format(format)
+ResolutionWriter::ResolutionWriter(const CallResolver &resolver, Format format)
+    : m_resolver(resolver), m_format(format), m_placeEnds(resolver.placeCount())
 {
-    m_placeEnds.reserve(resolver.places().size());
-    for (int32_t i = 0; i < int32_t(resolver.places().size()); ++i) {
-        const PlaceRow &row = resolver.places()[size_t(i)];
-        m_placeEnds.push_back(lineEnd(resolver.isExactCall(i) ? Rule::Exact : Rule::Prefix, row.key, row.place));
-    }
-    m_ruleEnds[size_t(Rule::Maritime)] = lineEnd(Rule::Maritime, "/MM", noEntity());
-    m_ruleEnds[size_t(Rule::Aeronautical)] = lineEnd(Rule::Aeronautical, "/AM", noEntity());
-    m_ruleEnds[size_t(Rule::Invalid)] = lineEnd(Rule::Invalid, {}, {});
-    m_ruleEnds[size_t(Rule::NotFound)] = lineEnd(Rule::NotFound, {}, {});
+    m_ruleEnds[size_t(Rule::Maritime)] = lineEnd(Rule::Maritime, noEntity("/MM"));
+    m_ruleEnds[size_t(Rule::Aeronautical)] = lineEnd(Rule::Aeronautical, noEntity("/AM"));
+    m_ruleEnds[size_t(Rule::Invalid)] = lineEnd(Rule::Invalid, {});
+    m_ruleEnds[size_t(Rule::NotFound)] = lineEnd(Rule::NotFound, {});
 }
 
-std::string ResolutionWriter::lineEnd(Rule rule, std::string_view match, const std::array<TableValue, 8> &place) const
+std::string ResolutionWriter::lineEnd(Rule rule, const CallResolver::Place &place) const
 {
+    const std::string_view match = place.key;
     std::string end;
     if (m_format == Format::Tsv) {
         end += '\t';
         end += CallResolver::ruleName(rule);
         end += '\t';
         appendTsvEscaped(end, match);
-        for (const TableValue &value : place) {
+        for (const CallResolver::PlaceValue &value : place.fields) {
             end += '\t';
             appendTsvEscaped(end, value.text);
         }
@@ -84,11 +82,11 @@ std::string ResolutionWriter::lineEnd(Rule rule, std::string_view match, const s
         end += "null";
     else
         appendJsonString(end, match);
-    for (size_t i = 0; i < place.size(); ++i) {
+    for (size_t i = 0; i < place.fields.size(); ++i) {
         end += ",\"";
         end += JsonKeys[i];
         end += "\":";
-        const TableValue &value = place[i];
+        const CallResolver::PlaceValue &value = place.fields[i];
         if (value.kind == TableValue::Kind::Null)
             end += "null";
         else if (value.kind == TableValue::Kind::Number && Numeric[i] && isJsonNumber(value.text))
@@ -100,7 +98,7 @@ std::string ResolutionWriter::lineEnd(Rule rule, std::string_view match, const s
     return end;
 }
 
-void ResolutionWriter::append(std::string &out, std::string_view callsign, CallResolver::Resolution resolution) const
+void ResolutionWriter::append(std::string &out, std::string_view callsign, CallResolver::Resolution resolution)
 {
     // A callsign that resolved is letters, digits and slashes: nothing to escape.
     if (m_format == Format::Tsv) {
@@ -118,5 +116,15 @@ void ResolutionWriter::append(std::string &out, std::string_view callsign, CallR
             appendJsonString(out, callsign);
         }
     }
-    out += resolution.place >= 0 ? m_placeEnds[size_t(resolution.place)] : m_ruleEnds[size_t(resolution.rule)];
+    if (resolution.place < 0) {
+        out += m_ruleEnds[size_t(resolution.rule)];
+        return;
+    }
+    Span &end = m_placeEnds[size_t(resolution.place)];
+    if (end.size == 0) {
+        const std::string text = lineEnd(resolution.rule, m_resolver.place(resolution.place));
+        end = Span{uint32_t(m_placeEndText.size()), uint32_t(text.size())};
+        m_placeEndText += text;
+    }
+    out.append(m_placeEndText, end.offset, end.size);
 }

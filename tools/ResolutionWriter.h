@@ -12,7 +12,7 @@
 // rule, match (the table's entry that decided), country, dxcc, continent, cq, itu, lat, lon and
 // utc: tab-separated (a missing value empty; backslashes, tabs and line breaks escaped), or one
 // JSON object a line (a missing value null). Everything after the callsign is made once for
-// each entry of the table, so that a line costs two appends.
+// each entry of the table, when it first decides, so that a line costs two appends.
 class ResolutionWriter
 {
 public:
@@ -20,12 +20,20 @@ public:
 
     ResolutionWriter(const CallResolver &resolver, Format format);
 
-    void append(std::string &out, std::string_view callsign, CallResolver::Resolution resolution) const;
+    void append(std::string &out, std::string_view callsign, CallResolver::Resolution resolution);
 
 private:
-    std::string lineEnd(CallResolver::Rule rule, std::string_view match, const std::array<TableValue, 8> &place) const;
+    std::string lineEnd(CallResolver::Rule rule, const CallResolver::Place &place) const;
 
+    const CallResolver &m_resolver;
     Format m_format;
-    std::vector<std::string> m_placeEnds;   // for each of the resolver's places
+    // For each of the resolver's places, where its line end is in m_placeEndText (empty: not made yet).
+    struct Span
+    {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
+    std::vector<Span> m_placeEnds;
+    std::string m_placeEndText;
     std::array<std::string, 6> m_ruleEnds; // for the rules without a place, by Rule
 };

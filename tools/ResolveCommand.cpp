@@ -45,7 +45,7 @@ int resolveCommand(const QStringList &arguments, const QString &programDir, QTex
     try {
         const TableFile file(table);
         const CallResolver resolver(file);
-        const ResolutionWriter writer(resolver, format);
+        ResolutionWriter writer(resolver, format);
         OutputBuffer out(output);
         long long unresolved = 0;
         const auto resolve = [&](std::string_view callsign) {

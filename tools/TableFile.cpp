@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <charconv>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -20,6 +23,20 @@ namespace {
 std::string utf8(const QString &text)
 {
     return text.toUtf8().toStdString();
+}
+
+// A number as SQLite writes it (a real always with a point or an exponent: 5.0, 37.6), made here:
+// SQLite's own conversion costs more than reading the whole table.
+std::string numberText(const SQLite::Column &field)
+{
+    char text[32];
+    if (field.getType() == SQLITE_INTEGER)
+        return std::string(text, std::to_chars(text, text + sizeof text, field.getInt64()).ptr);
+    const double value = field.getDouble();
+    std::string number(text, std::to_chars(text, text + sizeof text, value).ptr);
+    if (std::isfinite(value) && number.find_first_of(".e") == std::string::npos)
+        number += ".0";
+    return number;
 }
 
 } // namespace
@@ -32,6 +49,9 @@ TableFile::TableFile(const QString &tableArgument) : m_fileName(Table::fileNameF
     const QString wanted = info.completeBaseName();
     try {
         m_db = std::make_unique<SQLite::Database>(QFile::encodeName(m_fileName).toStdString(), SQLite::OPEN_READONLY);
+        // Each table is read once, from start to end: a small page cache, reused, keeps the memory
+        // that is touched (and its page faults, the larger cost) small.
+        m_db->exec("PRAGMA cache_size = -256");
         SQLite::Statement table(*m_db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
         table.bind(1, utf8(wanted));
         if (table.executeStep())
@@ -52,8 +72,17 @@ bool TableFile::hasTable(const QString &table) const
     return query.executeStep();
 }
 
+size_t TableFile::rowCount(const QString &table) const
+{
+    try {
+        return size_t(m_db->execAndGet(utf8(u"SELECT count(*) FROM %1"_s.arg(quotedIdentifier(table)))).getInt64());
+    } catch (const SQLite::Exception &error) {
+        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+    }
+}
+
 void TableFile::forEachPlaceRow(const QString &table, const QString &keyField,
-                                const std::function<void(PlaceRow &&row)> &visit) const
+                                const std::function<void(const PlaceRow &row)> &visit) const
 {
     try {
         // The fields the table has, matched without regard to case as the window matches them.
@@ -75,21 +104,29 @@ void TableFile::forEachPlaceRow(const QString &table, const QString &keyField,
             columns << (name.isEmpty() ? u"NULL"_s : name);
         }
         SQLite::Statement select(*m_db, utf8(u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), quotedIdentifier(table))));
+        PlaceRow row;
         while (select.executeStep()) {
-            PlaceRow row;
             row.key = select.getColumn(0).getString();
             for (int i = 0; i < int(row.place.size()); ++i) {
                 const SQLite::Column field = select.getColumn(i + 1);
                 TableValue &value = row.place[size_t(i)];
                 switch (field.getType()) {
                 case SQLITE_INTEGER:
-                case SQLITE_FLOAT: value.kind = TableValue::Kind::Number; break;
-                case SQLITE_TEXT: value.kind = TableValue::Kind::Text; break;
-                default: continue;
+                case SQLITE_FLOAT:
+                    value.kind = TableValue::Kind::Number;
+                    value.text = numberText(field);
+                    break;
+                case SQLITE_TEXT:
+                    value.kind = TableValue::Kind::Text;
+                    value.text = field.getString();
+                    break;
+                default:
+                    value.kind = TableValue::Kind::Null;
+                    value.text.clear();
+                    break;
                 }
-                value.text = field.getString();
             }
-            visit(std::move(row));
+            visit(row);
         }
     } catch (const SQLite::Exception &error) {
         throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));

@@ -12,7 +12,7 @@ namespace SQLite {
 class Database;
 }
 
-// A value as the table file holds it, in SQLite's own text for numbers.
+// A value as the table file holds it; numbers as SQLite writes them as text.
 struct TableValue
 {
     enum class Kind { Null, Number, Text };
@@ -43,12 +43,13 @@ public:
     QString prefixTable() const { return m_prefixTable; } // as the file spells it
 
     bool hasTable(const QString &table) const;
+    size_t rowCount(const QString &table) const;
 
-    // Visits every row of table with keyField as its key, in the table's own order. Place fields
-    // the table lacks are Null; a table without keyField throws Error "PATH: the table T has no
-    // field F".
+    // Visits every row of table with keyField as its key, in the table's own order, through one
+    // row object that each row overwrites. Place fields the table lacks are Null; a table without
+    // keyField throws Error "PATH: the table T has no field F".
     void forEachPlaceRow(const QString &table, const QString &keyField,
-                         const std::function<void(PlaceRow &&row)> &visit) const;
+                         const std::function<void(const PlaceRow &row)> &visit) const;
 
 private:
     QString m_fileName;

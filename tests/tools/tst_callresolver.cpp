@@ -132,11 +132,12 @@ void TestCallResolver::rules()
     QCOMPARE(resolution.place >= 0, hasPlace);
     if (!hasPlace)
         return;
-    const PlaceRow &place = m_resolver->places()[size_t(resolution.place)];
+    const CallResolver::Place place = m_resolver->place(resolution.place);
     QCOMPARE(m_resolver->isExactCall(resolution.place), rule == u"exact"_s);
-    QCOMPARE(QString::fromStdString(place.key), match);
-    QCOMPARE(QString::fromStdString(place.place[0].text), country);
-    QCOMPARE(QString::fromStdString(place.place[3].text), cq);
+    const auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), qsizetype(view.size())); };
+    QCOMPARE(text(place.key), match);
+    QCOMPARE(text(place.fields[0].text), country);
+    QCOMPARE(text(place.fields[3].text), cq);
 }
 
 void TestCallResolver::withoutExactCalls_data()
@@ -157,7 +158,8 @@ void TestCallResolver::withoutExactCalls()
     const CallResolver resolver{TableFile(table.path())};
     const CallResolver::Resolution resolution = resolver.resolve(call.toStdString());
     QCOMPARE(resolution.rule, CallResolver::Rule::Prefix);
-    QCOMPARE(QString::fromStdString(resolver.places()[size_t(resolution.place)].key), match);
+    const std::string_view key = resolver.place(resolution.place).key;
+    QCOMPARE(QString::fromUtf8(key.data(), qsizetype(key.size())), match);
 }
 
 void TestCallResolver::indexFindsLongestKeyAtAnyLength_data()
