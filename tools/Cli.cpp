@@ -210,6 +210,8 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
     out.flush();
     if (arguments[0] == u"resolve"_s)
         return resolveCommand(arguments.mid(1), programDir, err, input, output);
+    if (arguments[0] == u"adif"_s)
+        return adifCommand(arguments.mid(1), programDir, err, input, output);
     if (arguments[0] != u"import"_s)
         return usageError(err, u"unknown command '%1'"_s.arg(arguments[0]));
 

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+#include "AdifFiller.h"
+
+#include "AdiReader.h"
+#include "TextEscape.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The fields filled, as ADIF names them, and the place field each comes from.
+constexpr std::array<std::string_view, 5> FieldNames{"DXCC", "COUNTRY", "CQZ", "ITUZ", "CONT"};
+constexpr std::array<size_t, 5> PlaceFields{1, 0, 3, 4, 2};
+constexpr size_t FilledFields = FieldNames.size();
+constexpr size_t Dxcc = 0, Country = 1, Continent = 4;
+constexpr size_t CallField = FilledFields; // found beside them
+constexpr size_t NoField = size_t(-1);
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Which of the filled fields a name is (NoField for none), and whether it is CALL.
+size_t fieldOf(std::string_view name)
+{
+    if (name.size() > 7)
+        return NoField;
+    char upper[8];
+    for (size_t i = 0; i < name.size(); ++i)
+        upper[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+    const std::string_view key(upper, name.size());
+    if (key == "CALL")
+        return CallField;
+    for (size_t i = 0; i < FieldNames.size(); ++i)
+        if (key == FieldNames[i])
+            return i;
+    return NoField;
+}
+// A whole number written as ADIF writes integers, or empty.
+std::string wholeNumber(const CallResolver::PlaceValue &value)
+{
+    const std::string_view text = trimmed(value.text);
+    double number = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ptr != text.data() + text.size()
+        || text.empty() || number != std::floor(number) || std::fabs(number) > 1e9)
+        return {};
+    return std::to_string(static_cast<long long>(number));
+}
+
+std::optional<long long> parsedWholeNumber(std::string_view text)
+{
+    text = trimmed(text);
+    long long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return number;
+}
+
+bool sameValue(size_t field, std::string_view old, std::string_view value)
+{
+    old = trimmed(old);
+    if (field == Country)
+        return old == value;
+    if (field == Continent)
+        return old.size() == value.size()
+               && std::equal(old.begin(), old.end(), value.begin(),
+                             [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; });
+    return parsedWholeNumber(old) == parsedWholeNumber(value);
+}
+
+bool isBlank(std::string_view text)
+{
+    return trimmed(text).empty();
+}
+
+} // namespace
+
+QString AdifFiller::Summary::text() const
+{
+    return u"%1 records read: %2 filled, %3 changed, %4 unchanged, %5 left alone (%6 without CALL, %7 not resolved)"_s
+        .arg(records)
+        .arg(filled)
+        .arg(changed)
+        .arg(unchanged)
+        .arg(withoutCall + notResolved)
+        .arg(withoutCall)
+        .arg(notResolved);
+}
+
+AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
+    : m_resolver(resolver), m_overwrite(overwrite), m_placeValues(resolver.placeCount())
+{
+    m_noEntity[Dxcc] = "0";
+}
+
+const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resolution)
+{
+    if (resolution.place < 0)
+        return m_noEntity;
+    std::unique_ptr<Values> &values = m_placeValues[size_t(resolution.place)];
+    if (!values) {
+        values = std::make_unique<Values>();
+        const CallResolver::Place place = m_resolver.place(resolution.place);
+        for (size_t i = 0; i < FilledFields; ++i) {
+            const CallResolver::PlaceValue &value = place.fields[PlaceFields[i]];
+            if (value.kind == TableValue::Kind::Null)
+                continue;
+            if (i == Country)
+                (*values)[i] = trimmed(value.text);
+            else if (i == Continent)
+                for (const char ch : trimmed(value.text))
+                    (*values)[i] += ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+            else
+                (*values)[i] = wholeNumber(value);
+        }
+    }
+    return *values;
+}
+
+AdifFiller::Summary AdifFiller::fill(std::string_view log, const QString &logName,
+                                     const std::function<void(std::string_view piece)> &write, std::string &report)
+{
+    constexpr size_t Block = size_t(1) << 20;
+    std::string out;
+    out.reserve(Block + Block / 4);
+    size_t copied = 0; // the log is copied up to here
+    const auto copyTo = [&](size_t offset) {
+        out.append(log.substr(copied, offset - copied));
+        copied = offset;
+        if (out.size() >= Block) {
+            write(out);
+            out.clear();
+        }
+    };
+
+    Summary summary;
+    AdiReader reader(log, logName);
+    AdiReader::Record record;
+    std::string fieldText;
+    while (reader.next(record)) {
+        if (record.header)
+            continue;
+        ++summary.records;
+        // The first of each field that counts.
+        std::array<size_t, FilledFields + 1> found;
+        found.fill(NoField);
+        for (size_t i = 0; i < record.fields.size(); ++i) {
+            const size_t field = fieldOf(record.fields[i].name);
+            if (field != NoField && found[field] == NoField)
+                found[field] = i;
+        }
+        const std::string_view call =
+            found[CallField] == NoField ? std::string_view() : trimmed(record.fields[found[CallField]].value);
+        if (call.empty()) {
+            ++summary.withoutCall;
+            continue;
+        }
+        const CallResolver::Resolution resolution = m_resolver.resolve(call);
+        if (!resolution.resolved()) {
+            ++summary.notResolved;
+            continue;
+        }
+        const Values &values = valuesOf(resolution);
+
+        // Replace in the order of the fields in the record, then add the missing ones.
+        std::array<std::pair<size_t, size_t>, FilledFields> replaced; // (field in the record, which)
+        size_t replacements = 0;
+        std::array<size_t, FilledFields> missing;
+        size_t missingCount = 0;
+        bool changed = false;
+        for (size_t i = 0; i < FilledFields; ++i) {
+            const std::string &value = values[i];
+            if (value.empty())
+                continue;
+            if (found[i] == NoField) {
+                missing[missingCount++] = i;
+                continue;
+            }
+            const AdiReader::Field &field = record.fields[found[i]];
+            if (!isBlank(field.value)) {
+                if (!m_overwrite || sameValue(i, field.value, value))
+                    continue;
+                changed = true;
+                report += "record " + std::to_string(record.number) + ", ";
+                appendTsvEscaped(report, call);
+                report += ", ";
+                report += FieldNames[i];
+                report += ": ";
+                appendTsvEscaped(report, field.value);
+                report += " \u2192 ";
+                report += value;
+                report += '\n';
+            }
+            replaced[replacements++] = {found[i], i};
+        }
+        for (size_t r = 1; r < replacements; ++r) // into the record's order (std::sort trips GCC 12's bounds check)
+            for (size_t q = r; q > 0 && replaced[q] < replaced[q - 1]; --q)
+                std::swap(replaced[q], replaced[q - 1]);
+        for (size_t r = 0; r < replacements; ++r) {
+            const AdiReader::Field &field = record.fields[replaced[r].first];
+            const std::string &value = values[replaced[r].second];
+            copyTo(field.length);
+            out += std::to_string(value.size());
+            copied = field.length + field.lengthSize;
+            copyTo(field.data);
+            out += value;
+            copied = field.data + field.value.size();
+        }
+        if (missingCount > 0) {
+            // Set apart as the last field is from <EOR>: by its blanks, or by a space after text.
+            const AdiReader::Field &last = record.fields.back();
+            const size_t lastEnd = last.data + last.value.size();
+            std::string_view separator = log.substr(lastEnd, record.endTag - lastEnd);
+            if (separator.find_first_not_of(" \t\r\n") != std::string_view::npos)
+                separator = " ";
+            copyTo(record.endTag);
+            for (size_t m = 0; m < missingCount; ++m) {
+                const std::string &value = values[missing[m]];
+                out += '<';
+                out += FieldNames[missing[m]];
+                out += ':';
+                out += std::to_string(value.size());
+                out += '>';
+                out += value;
+                out += separator;
+            }
+        }
+        const bool filled = replacements > 0 || missingCount > 0;
+        if (changed)
+            ++summary.changed;
+        else if (filled)
+            ++summary.filled;
+        else
+            ++summary.unchanged;
+    }
+    copyTo(log.size());
+    if (!out.empty())
+        write(out);
+    return summary;
+}
