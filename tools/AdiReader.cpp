@@ -76,7 +76,9 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
             ++i;
         }
         field.lengthSize = i - field.length;
-        if (field.lengthSize == 0 || i == m_log.size() || (m_log[i] != ':' && m_log[i] != '>'))
+        if (i == m_log.size())
+            return malformed("a tag that runs past the end of the log");
+        if (field.lengthSize == 0 || (m_log[i] != ':' && m_log[i] != '>'))
             return malformed("the length of %1 is no number", name);
         if (m_log[i] == ':') {
             while (++i < m_log.size() && m_log[i] != '>')

@@ -178,7 +178,7 @@ void TestResolveCli::tableFileErrors_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message"); // %1: the table file's path
-    for (const QString &command : {u"lookup"_s, u"resolve"_s}) {
+    for (const QString &command : {u"lookup"_s, u"resolve"_s, u"adif"_s}) {
         QTest::addRow("%s: no file", qPrintable(command)) << command << u"none"_s << u"%1: no such table file"_s;
         QTest::addRow("%s: a folder", qPrintable(command)) << command << u"folder"_s << u"%1: no such table file"_s;
         QTest::addRow("%s: another table", qPrintable(command))
