@@ -5,23 +5,40 @@
 
 #include <QString>
 
-#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Control characters other than the blanks of text files: what binary data is made of.
-bool isBinary(unsigned char ch)
+// What each byte is to the reader: text between fields, the start of a tag, binary data (control
+// characters other than the blanks of text files), a character of a field name (printable ASCII
+// but the signs that delimit names; a space only inside a name).
+enum ByteClass : unsigned char { Text = 0, TagStart = 1, Binary = 2 };
+struct ByteClasses
 {
-    return (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\v' && ch != '\f') || ch == 0x7F;
+    unsigned char byteClass[256]{};
+    bool name[256]{};
+    constexpr ByteClasses()
+    {
+        for (int ch = 0; ch < 256; ++ch) {
+            const bool control = (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\v' && ch != '\f')
+                                 || ch == 0x7F;
+            byteClass[ch] = ch == '<' ? TagStart : control ? Binary : Text;
+            name[ch] = ch >= 0x20 && ch < 0x7F && ch != ',' && ch != ':' && ch != '<' && ch != '>' && ch != '{'
+                       && ch != '}';
+        }
+    }
+};
+constexpr ByteClasses Bytes;
+
+bool isBinary(char ch)
+{
+    return Bytes.byteClass[static_cast<unsigned char>(ch)] == Binary;
 }
 
-// A character of a field name: printable ASCII but the signs that delimit names (a space only
-// inside a name).
 bool isNameCharacter(char ch)
 {
-    return ch >= 0x20 && ch < 0x7F && !std::strchr(",:<>{}", ch);
+    return Bytes.name[static_cast<unsigned char>(ch)];
 }
 
 bool equalsUpper(std::string_view name, std::string_view upper)
@@ -82,7 +99,7 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
             return malformed("the length of %1 is no number", name);
         if (m_log[i] == ':') {
             while (++i < m_log.size() && m_log[i] != '>')
-                if (m_log[i] == '<' || isBinary(static_cast<unsigned char>(m_log[i])))
+                if (m_log[i] == '<' || isBinary(m_log[i]))
                     return malformed("a malformed type indicator of %1", name);
             if (i == m_log.size())
                 return malformed("a tag that runs past the end of the log");
@@ -108,12 +125,15 @@ bool AdiReader::next(Record &record)
     const bool lenient = m_first && !m_log.empty() && m_log[0] != '<';
     size_t at = m_position;
     for (;;) {
-        // The text up to the next '<'.
-        const void *found = std::memchr(m_log.data() + at, '<', m_log.size() - at);
-        const size_t tag = found ? size_t(static_cast<const char *>(found) - m_log.data()) : m_log.size();
-        for (size_t i = at; i < tag; ++i)
-            if (isBinary(static_cast<unsigned char>(m_log[i])))
-                fail(i, "binary data");
+        // The text up to the next '<', mostly a blank or two: byte by byte beats a search call.
+        size_t tag = at;
+        for (; tag < m_log.size(); ++tag) {
+            const unsigned char byteClass = Bytes.byteClass[static_cast<unsigned char>(m_log[tag])];
+            if (byteClass == TagStart)
+                break;
+            if (byteClass == Binary)
+                fail(tag, "binary data");
+        }
         if (tag == m_log.size()) {
             if (!record.fields.empty())
                 fail(record.fields.front().tag, "the record has no <EOR>");

@@ -30,22 +30,32 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// Which of the filled fields a name is (NoField for none), and whether it is CALL.
+// A name of up to eight characters in upper case, as one number.
+constexpr uint64_t packedName(std::string_view name)
+{
+    uint64_t packed = 0;
+    for (const char ch : name)
+        packed = (packed << 8) | static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return packed;
+}
+
+// Which of the filled fields a name is (NoField for none), or CallField.
 size_t fieldOf(std::string_view name)
 {
-    if (name.size() > 7)
+    static constexpr std::array<uint64_t, FilledFields> Packed{packedName(FieldNames[0]), packedName(FieldNames[1]),
+                                                               packedName(FieldNames[2]), packedName(FieldNames[3]),
+                                                               packedName(FieldNames[4])};
+    if (name.size() > 7 || name.size() < 3)
         return NoField;
-    char upper[8];
-    for (size_t i = 0; i < name.size(); ++i)
-        upper[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
-    const std::string_view key(upper, name.size());
-    if (key == "CALL")
+    const uint64_t packed = packedName(name);
+    if (packed == packedName("CALL"))
         return CallField;
-    for (size_t i = 0; i < FieldNames.size(); ++i)
-        if (key == FieldNames[i])
+    for (size_t i = 0; i < FilledFields; ++i)
+        if (packed == Packed[i])
             return i;
     return NoField;
 }
+
 // A whole number written as ADIF writes integers, or empty.
 std::string wholeNumber(const CallResolver::PlaceValue &value)
 {
@@ -101,7 +111,14 @@ QString AdifFiller::Summary::text() const
 AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
     : m_resolver(resolver), m_overwrite(overwrite), m_placeValues(resolver.placeCount())
 {
-    m_noEntity[Dxcc] = "0";
+    m_noEntity[Dxcc] = FieldValue(FieldNames[Dxcc], "0");
+}
+
+AdifFiller::FieldValue::FieldValue(std::string_view name, std::string_view text)
+    : value(text), length(std::to_string(text.size()))
+{
+    if (!text.empty())
+        field = "<" + std::string(name) + ":" + length + ">" + value;
 }
 
 const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resolution)
@@ -116,13 +133,15 @@ const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resoluti
             const CallResolver::PlaceValue &value = place.fields[PlaceFields[i]];
             if (value.kind == TableValue::Kind::Null)
                 continue;
+            std::string text;
             if (i == Country)
-                (*values)[i] = trimmed(value.text);
+                text = trimmed(value.text);
             else if (i == Continent)
                 for (const char ch : trimmed(value.text))
-                    (*values)[i] += ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+                    text += ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
             else
-                (*values)[i] = wholeNumber(value);
+                text = wholeNumber(value);
+            (*values)[i] = FieldValue(FieldNames[i], text);
         }
     }
     return *values;
@@ -180,7 +199,7 @@ AdifFiller::Summary AdifFiller::fill(std::string_view log, const QString &logNam
         size_t missingCount = 0;
         bool changed = false;
         for (size_t i = 0; i < FilledFields; ++i) {
-            const std::string &value = values[i];
+            const std::string &value = values[i].value;
             if (value.empty())
                 continue;
             if (found[i] == NoField) {
@@ -209,12 +228,12 @@ AdifFiller::Summary AdifFiller::fill(std::string_view log, const QString &logNam
                 std::swap(replaced[q], replaced[q - 1]);
         for (size_t r = 0; r < replacements; ++r) {
             const AdiReader::Field &field = record.fields[replaced[r].first];
-            const std::string &value = values[replaced[r].second];
+            const FieldValue &value = values[replaced[r].second];
             copyTo(field.length);
-            out += std::to_string(value.size());
+            out += value.length;
             copied = field.length + field.lengthSize;
             copyTo(field.data);
-            out += value;
+            out += value.value;
             copied = field.data + field.value.size();
         }
         if (missingCount > 0) {
@@ -226,13 +245,7 @@ AdifFiller::Summary AdifFiller::fill(std::string_view log, const QString &logNam
                 separator = " ";
             copyTo(record.endTag);
             for (size_t m = 0; m < missingCount; ++m) {
-                const std::string &value = values[missing[m]];
-                out += '<';
-                out += FieldNames[missing[m]];
-                out += ':';
-                out += std::to_string(value.size());
-                out += '>';
-                out += value;
+                out += values[missing[m]].field;
                 out += separator;
             }
         }

@@ -40,7 +40,16 @@ public:
                  std::string &report);
 
 private:
-    using Values = std::array<std::string, 5>; // DXCC, COUNTRY, CQZ, ITUZ, CONT
+    // A value to fill in, with its length and its whole data specifier, made once.
+    struct FieldValue
+    {
+        FieldValue() = default;
+        FieldValue(std::string_view name, std::string_view text);
+        std::string value; // empty: nothing to fill in
+        std::string length;
+        std::string field; // <NAME:LENGTH>VALUE
+    };
+    using Values = std::array<FieldValue, 5>; // DXCC, COUNTRY, CQZ, ITUZ, CONT
     const Values &valuesOf(CallResolver::Resolution resolution);
 
     const CallResolver &m_resolver;
