@@ -74,45 +74,52 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
             fail(at, what, name);
         return Tag::NotATag;
     };
-    size_t i = at + 1;
-    while (i < m_log.size() && isNameCharacter(m_log[i]))
-        ++i;
-    const std::string_view name = m_log.substr(at + 1, i - at - 1);
-    if (i == m_log.size())
+    const char *const log = m_log.data();
+    const char *const end = log + m_log.size();
+    const char *p = log + at + 1;
+    while (p != end && isNameCharacter(*p))
+        ++p;
+    const std::string_view name(log + at + 1, size_t(p - (log + at + 1)));
+    if (p == end)
         return malformed("a tag that runs past the end of the log");
-    if (name.empty() || name.front() == ' ' || name.back() == ' ' || (m_log[i] != ':' && m_log[i] != '>'))
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' || (*p != ':' && *p != '>'))
         return malformed("a malformed field name");
-    field = Field{name, at, 0, 0, 0, {}};
+    field.name = name;
+    field.tag = at;
+    field.lengthSize = 0;
     size_t length = 0;
-    if (m_log[i] == ':') {
-        field.length = ++i;
-        while (i < m_log.size() && m_log[i] >= '0' && m_log[i] <= '9') {
+    if (*p == ':') {
+        const char *digits = ++p;
+        while (p != end && *p >= '0' && *p <= '9') {
             // A length beyond the log's runs past its end whatever its value: stop counting there.
             if (length <= m_log.size())
-                length = length * 10 + size_t(m_log[i] - '0');
-            ++i;
+                length = length * 10 + size_t(*p - '0');
+            ++p;
         }
-        field.lengthSize = i - field.length;
-        if (i == m_log.size())
+        field.length = size_t(digits - log);
+        field.lengthSize = size_t(p - digits);
+        if (p == end)
             return malformed("a tag that runs past the end of the log");
-        if (field.lengthSize == 0 || (m_log[i] != ':' && m_log[i] != '>'))
+        if (field.lengthSize == 0 || (*p != ':' && *p != '>'))
             return malformed("the length of %1 is no number", name);
-        if (m_log[i] == ':') {
-            while (++i < m_log.size() && m_log[i] != '>')
-                if (m_log[i] == '<' || isBinary(m_log[i]))
+        if (*p == ':') {
+            while (++p != end && *p != '>')
+                if (*p == '<' || isBinary(*p))
                     return malformed("a malformed type indicator of %1", name);
-            if (i == m_log.size())
+            if (p == end)
                 return malformed("a tag that runs past the end of the log");
         }
     }
-    field.data = i + 1;
+    field.data = size_t(p + 1 - log);
     if (length > m_log.size() - field.data)
         fail(at, "the data of %1 runs past the end of the log", name);
-    field.value = m_log.substr(field.data, length);
-    if (equalsUpper(name, "EOR"))
-        return Tag::EndOfRecord;
-    if (equalsUpper(name, "EOH"))
-        return Tag::EndOfHeader;
+    field.value = std::string_view(p + 1, length);
+    if (name.size() == 3) {
+        if (equalsUpper(name, "EOR"))
+            return Tag::EndOfRecord;
+        if (equalsUpper(name, "EOH"))
+            return Tag::EndOfHeader;
+    }
     if (field.lengthSize == 0)
         return malformed("%1 has no length", name);
     return Tag::Field;
@@ -127,7 +134,7 @@ bool AdiReader::next(Record &record)
     for (;;) {
         // The text up to the next '<', mostly a blank or two: byte by byte beats a search call.
         size_t tag = at;
-        for (; tag < m_log.size(); ++tag) {
+        for (const size_t size = m_log.size(); tag < size; ++tag) {
             const unsigned char byteClass = Bytes.byteClass[static_cast<unsigned char>(m_log[tag])];
             if (byteClass == TagStart)
                 break;
@@ -140,14 +147,18 @@ bool AdiReader::next(Record &record)
             m_position = tag;
             return false;
         }
-        Field field;
-        switch (readTag(tag, field, lenient)) {
+        // Read into the list's next place: most tags are fields.
+        Field &field = record.fields.emplace_back();
+        const Tag kind = readTag(tag, field, lenient);
+        const size_t after = field.data + field.value.size();
+        if (kind != Tag::Field)
+            record.fields.pop_back();
+        switch (kind) {
         case Tag::NotATag:
             at = tag + 1;
             continue;
         case Tag::Field:
-            record.fields.push_back(field);
-            at = field.data + field.value.size();
+            at = after;
             continue;
         case Tag::EndOfHeader:
             if (!m_first)
@@ -160,7 +171,7 @@ bool AdiReader::next(Record &record)
             break;
         }
         record.endTag = tag;
-        record.end = m_position = field.data + field.value.size();
+        record.end = m_position = after;
         m_first = false;
         return true;
     }

@@ -45,7 +45,9 @@ size_t fieldOf(std::string_view name)
     static constexpr std::array<uint64_t, FilledFields> Packed{packedName(FieldNames[0]), packedName(FieldNames[1]),
                                                                packedName(FieldNames[2]), packedName(FieldNames[3]),
                                                                packedName(FieldNames[4])};
-    if (name.size() > 7 || name.size() < 3)
+    // Most fields of a record are none of these: their first letter tells at once.
+    const char first = name.empty() ? 0 : char(name[0] & ~0x20);
+    if (name.size() > 7 || name.size() < 3 || (first != 'C' && first != 'D' && first != 'I'))
         return NoField;
     const uint64_t packed = packedName(name);
     if (packed == packedName("CALL"))
