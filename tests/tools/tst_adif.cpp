@@ -3,6 +3,7 @@
 // summary, and the malformed logs it refuses without leaving an output behind.
 #include "CliRun.h"
 #include "CountryFileTable.h"
+#include "FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A log of the kinds of records the filler meets: mixed-case names, a type indicator, a user-defined
 // field, application fields, text between fields and lines, a record without CALL and one whose

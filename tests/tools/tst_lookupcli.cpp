@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli lookup answers as the window's search does, for arguments and standard input.
-#include "Cli.h"
+#include "CliRun.h"
 #include "PrefixSearch.h"
 #include "Table.h"
 
@@ -8,10 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
-#include <cstdio>
-#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,23 +23,8 @@ struct Run
 
 Run runLookup(const QStringList &arguments, const QByteArray &input = {})
 {
-    QByteArray inputCopy = input;
-    std::FILE *in = inputCopy.isEmpty() ? std::fopen("/dev/null", "r")
-                                        : fmemopen(inputCopy.data(), size_t(inputCopy.size()), "r");
-    char *outBuffer = nullptr;
-    size_t outSize = 0;
-    std::FILE *out = open_memstream(&outBuffer, &outSize);
-    QString console, errors;
-    QTextStream consoleStream(&console), errorStream(&errors);
-    Run run;
-    run.exitCode = runCli(QStringList{u"lookup"_s} + arguments, QString(), consoleStream, errorStream, in, out);
-    std::fclose(in);
-    std::fclose(out);
-    errorStream.flush();
-    run.output = QString::fromUtf8(outBuffer, qsizetype(outSize));
-    run.errors = errors;
-    std::free(outBuffer);
-    return run;
+    const CliRun run(QStringList{u"lookup"_s} + arguments, input);
+    return Run{run.exitCode, QString::fromUtf8(run.output), run.errors};
 }
 
 class Fixture
