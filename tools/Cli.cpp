@@ -76,9 +76,9 @@ QString usage()
            "\n"
            "Options:\n"
            "  --table TABLE  the prefix table to read (default: DXCC22.db beside this program)\n"
-           "  --format FORMAT  tsv (the default) or json\n"
-           "  --overwrite  replace fields that already have a value\n"
-           "  --report FILE  where adif reports its changes (default: standard error)\n"
+           "  --format tsv|json  resolve's output: tab-separated (the default) or JSON\n"
+           "  --overwrite    adif: replace fields that already have a value\n"
+           "  --report FILE  adif: where the changes go (default: standard error)\n"
            "  --replace   create the table anew even when the file exists\n"
            "  --help      show this help and exit\n"
            "  --version   show the version and exit\n"_s;
