@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,40 +24,59 @@ namespace {
 
 const QString standardStream = u"-"_s;
 
-// The whole log in memory: a file mapped as it lies (never written to), standard input read.
+// The whole log in memory: a file mapped as it lies (never written to), a pipe read.
 class LogInput
 {
 public:
     LogInput(const QString &fileName, std::FILE *input)
     {
+        const QString name = fileName == standardStream ? u"standard input"_s : fileName;
+        bool opened;
         if (fileName == standardStream) {
-            char block[1 << 16];
-            size_t read;
-            while ((read = std::fread(block, 1, sizeof block, input)) > 0)
-                m_read.append(block, read);
-            if (std::ferror(input))
-                throw Error(u"cannot read the standard input: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
-            m_text = m_read;
+            // Standard input redirected from a file is mapped like a file named.
+            struct stat status;
+            const int handle = ::fileno(input);
+            if (handle < 0 || ::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+                readAll(input);
+                return;
+            }
+            opened = m_file.open(handle, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        } else {
+            m_file.setFileName(fileName);
+            opened = m_file.open(QIODevice::ReadOnly);
+        }
+        if (!opened)
+            throw Error(u"%1: %2"_s.arg(name, m_file.errorString()));
+        const qint64 start = m_file.pos(); // standard input may have been read from before
+        if (m_file.size() <= start)
+            return;
+        if (const uchar *mapped = m_file.map(start, m_file.size() - start)) {
+            m_text = std::string_view(reinterpret_cast<const char *>(mapped), size_t(m_file.size() - start));
             return;
         }
-        m_file.setFileName(fileName);
-        if (!m_file.open(QIODevice::ReadOnly))
-            throw Error(u"%1: %2"_s.arg(fileName, m_file.errorString()));
-        if (m_file.size() == 0)
-            return;
-        if (const uchar *mapped = m_file.map(0, m_file.size())) {
-            m_text = std::string_view(reinterpret_cast<const char *>(mapped), size_t(m_file.size()));
-            return;
-        }
-        const QByteArray bytes = m_file.readAll(); // a pipe or a device that cannot be mapped
+        const QByteArray bytes = m_file.readAll(); // a device that cannot be mapped
         if (m_file.error() != QFileDevice::NoError)
-            throw Error(u"%1: %2"_s.arg(fileName, m_file.errorString()));
+            throw Error(u"%1: %2"_s.arg(name, m_file.errorString()));
         m_read = bytes.toStdString();
         m_text = m_read;
     }
     std::string_view text() const { return m_text; }
 
 private:
+    void readAll(std::FILE *input)
+    {
+        constexpr size_t Block = size_t(1) << 20;
+        size_t read;
+        do {
+            m_read.resize(m_read.size() + Block);
+            read = std::fread(m_read.data() + m_read.size() - Block, 1, Block, input);
+            m_read.resize(m_read.size() - Block + read);
+        } while (read == Block);
+        if (std::ferror(input))
+            throw Error(u"cannot read the standard input: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        m_text = m_read;
+    }
+
     QFile m_file;
     std::string m_read;
     std::string_view m_text;

@@ -25,12 +25,20 @@ struct CliRun
         QByteArray inputCopy = input;
         std::FILE *in = inputCopy.isEmpty() ? std::fopen("/dev/null", "r")
                                             : fmemopen(inputCopy.data(), size_t(inputCopy.size()), "r");
+        run(arguments, in, programDir);
+        std::fclose(in);
+    }
+    // Standard input from an open file (a redirection from a file, not a pipe).
+    CliRun(const QStringList &arguments, std::FILE *in) { run(arguments, in, {}); }
+
+private:
+    void run(const QStringList &arguments, std::FILE *in, const QString &programDir)
+    {
         char *outBuffer = nullptr;
         size_t outSize = 0;
         std::FILE *out = open_memstream(&outBuffer, &outSize);
         QTextStream consoleStream(&console), errorStream(&errors);
         exitCode = runCli(arguments, programDir, consoleStream, errorStream, in, out);
-        std::fclose(in);
         std::fclose(out);
         consoleStream.flush();
         errorStream.flush();

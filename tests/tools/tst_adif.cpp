@@ -142,6 +142,11 @@ void TestAdif::nothingToFillComesBackIdentical()
     QVERIFY(toFile.output.isEmpty());
     const CliRun throughPipe = adif({}, log);
     QCOMPARE(throughPipe.output, log);
+    std::FILE *redirected = std::fopen(QFile::encodeName(in).constData(), "r");
+    QVERIFY(redirected);
+    const CliRun fromRedirection(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirected);
+    std::fclose(redirected);
+    QCOMPARE(fromRedirection.output, log);
 }
 
 void TestAdif::malformedLogLeavesNoOutput_data()
