@@ -52,8 +52,7 @@ void CallIndex::rehash(size_t slots)
     std::vector<Slot> old(slots);
     old.swap(m_slots);
     m_shift = 64 - unsigned(__builtin_ctzll(m_slots.size()));
-    m_filter.assign(m_slots.size() * 4 / 64, 0);
-    m_filterMask = m_slots.size() * 4 - 1;
+    m_filter.assign(std::max<size_t>(1, m_slots.size() / 8), 0); // 16 bits a key at half full
     for (const Slot &slot : old) {
         if (slot.key != 0)
             place(slot);
@@ -66,14 +65,15 @@ void CallIndex::place(const Slot &slot)
     while (m_slots[i].key != 0)
         i = (i + 1) & (m_slots.size() - 1);
     m_slots[i] = slot;
-    const size_t bit = filterBitOf(slot.key);
-    m_filter[bit / 64] |= uint64_t(1) << (bit % 64);
+    const uint64_t hash = mixed(slot.key);
+    m_filter[filterWordOf(hash)] |= filterMaskOf(hash);
 }
 
 const CallIndex::Slot *CallIndex::findPacked(uint64_t packed) const
 {
-    const size_t bit = filterBitOf(packed);
-    if (!(m_filter[bit / 64] & (uint64_t(1) << (bit % 64))))
+    const uint64_t hash = mixed(packed);
+    const uint64_t mask = filterMaskOf(hash);
+    if ((m_filter[filterWordOf(hash)] & mask) != mask)
         return nullptr;
     for (size_t i = slotOf(packed); m_slots[i].key != 0; i = (i + 1) & (m_slots.size() - 1))
         if (m_slots[i].key == packed)

@@ -60,18 +60,23 @@ private:
         uint64_t key = 0; // 0: empty; a packed key is never 0
         uint32_t value = 0;
     };
-    size_t slotOf(uint64_t packed) const { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> m_shift); }
+    size_t slotOf(uint64_t packed) const { return size_t(mixed(packed) >> m_shift); }
     const Slot *findPacked(uint64_t packed) const;
     void place(const Slot &slot);
     void grow();
     void rehash(size_t slots); // a power of two
-    // A bit for each key's hash, eight bits a key: most leading parts of a callsign are no key,
-    // and this answers them from the processor's nearest cache.
-    size_t filterBitOf(uint64_t packed) const { return size_t((packed * 0x9E3779B97F4A7C15ULL) >> 20) & m_filterMask; }
-
+    // A Bloom filter of the keys, one 64-bit word a key with three bits set in it, sixteen bits a
+    // key: most leading parts of a callsign are no key, and this turns away all but about one in a
+    // hundred of them from the processor's nearest caches, before the larger slots are touched.
+    static uint64_t mixed(uint64_t packed) { return packed * 0x9E3779B97F4A7C15ULL; }
+    uint64_t filterMaskOf(uint64_t hash) const
+    {
+        return (uint64_t(1) << ((hash >> 20) & 63)) | (uint64_t(1) << ((hash >> 26) & 63))
+               | (uint64_t(1) << ((hash >> 32) & 63));
+    }
+    size_t filterWordOf(uint64_t hash) const { return size_t(hash >> 38) & (m_filter.size() - 1); }
     std::vector<Slot> m_slots;
-    std::vector<uint64_t> m_filter;
-    size_t m_filterMask = 0;
+    std::vector<uint64_t> m_filter; // a power of two of words
     unsigned m_shift = 64;
     size_t m_count = 0;
     size_t m_longestPacked = 0;

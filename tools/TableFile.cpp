@@ -48,7 +48,9 @@ TableFile::TableFile(const QString &tableArgument) : m_fileName(Table::fileNameF
         throw Error(u"%1: no such table file"_s.arg(m_fileName));
     const QString wanted = info.completeBaseName();
     try {
-        m_db = std::make_unique<SQLite::Database>(QFile::encodeName(m_fileName).toStdString(), SQLite::OPEN_READONLY);
+        // One thread reads it: SQLite's own locking would only cost time.
+        m_db = std::make_unique<SQLite::Database>(QFile::encodeName(m_fileName).toStdString(),
+                                                  SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         // Each table is read once, from start to end: a small page cache, reused, keeps the memory
         // that is touched (and its page faults, the larger cost) small.
         m_db->exec("PRAGMA cache_size = -256");
@@ -106,7 +108,8 @@ void TableFile::forEachPlaceRow(const QString &table, const QString &keyField,
         SQLite::Statement select(*m_db, utf8(u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), quotedIdentifier(table))));
         PlaceRow row;
         while (select.executeStep()) {
-            row.key = select.getColumn(0).getString();
+            const SQLite::Column key = select.getColumn(0);
+            row.key.assign(key.getText(""), size_t(key.getBytes()));
             for (int i = 0; i < int(row.place.size()); ++i) {
                 const SQLite::Column field = select.getColumn(i + 1);
                 TableValue &value = row.place[size_t(i)];
@@ -118,7 +121,7 @@ void TableFile::forEachPlaceRow(const QString &table, const QString &keyField,
                     break;
                 case SQLITE_TEXT:
                     value.kind = TableValue::Kind::Text;
-                    value.text = field.getString();
+                    value.text.assign(field.getText(), size_t(field.getBytes()));
                     break;
                 default:
                     value.kind = TableValue::Kind::Null;
