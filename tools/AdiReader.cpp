@@ -53,17 +53,25 @@ bool equalsUpper(std::string_view name, std::string_view upper)
 
 } // namespace
 
-AdiReader::AdiReader(std::string_view log, const QString &name) : m_log(log), m_name(name) {}
+AdiReader::AdiReader(const QString &name) : m_name(name) {}
+
+void AdiReader::setText(std::string_view text, size_t start, bool final)
+{
+    if (start == 0)
+        m_startsWithText = !text.empty() && text[0] != '<';
+    m_log = text;
+    m_start = start;
+    m_final = final;
+    m_position = 0;
+}
 
 void AdiReader::fail(size_t offset, const char *what, std::string_view name) const
 {
-    const QString where = m_first && !m_log.empty() && m_log[0] != '<'
-                              ? u"header"_s
-                              : u"record %1"_s.arg(m_records + 1);
+    const QString where = m_first && m_startsWithText ? u"header"_s : u"record %1"_s.arg(m_records + 1);
     QString message = QString::fromUtf8(what);
     if (!name.empty())
         message = message.arg(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    throw Error(u"%1: %2, byte offset %3: %4"_s.arg(m_name, where, QString::number(offset), message));
+    throw Error(u"%1: %2, byte offset %3: %4"_s.arg(m_name, where, QString::number(m_start + offset), message));
 }
 
 AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
@@ -74,6 +82,8 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
             fail(at, what, name);
         return Tag::NotATag;
     };
+    // A tag cut by the end of a part is read again with the next part.
+    const auto runsPastEnd = [&] { return m_final ? malformed("a tag that runs past the end of the log") : Tag::Cut; };
     const char *const log = m_log.data();
     const char *const end = log + m_log.size();
     const char *p = log + at + 1;
@@ -81,7 +91,7 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
         ++p;
     const std::string_view name(log + at + 1, size_t(p - (log + at + 1)));
     if (p == end)
-        return malformed("a tag that runs past the end of the log");
+        return runsPastEnd();
     if (name.empty() || name.front() == ' ' || name.back() == ' ' || (*p != ':' && *p != '>'))
         return malformed("a malformed field name");
     field.name = name;
@@ -99,7 +109,7 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
         field.length = size_t(digits - log);
         field.lengthSize = size_t(p - digits);
         if (p == end)
-            return malformed("a tag that runs past the end of the log");
+            return runsPastEnd();
         if (field.lengthSize == 0 || (*p != ':' && *p != '>'))
             return malformed("the length of %1 is no number", name);
         if (*p == ':') {
@@ -107,12 +117,15 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
                 if (*p == '<' || isBinary(*p))
                     return malformed("a malformed type indicator of %1", name);
             if (p == end)
-                return malformed("a tag that runs past the end of the log");
+                return runsPastEnd();
         }
     }
     field.data = size_t(p + 1 - log);
-    if (length > m_log.size() - field.data)
+    if (length > m_log.size() - field.data) {
+        if (!m_final)
+            return Tag::Cut;
         fail(at, "the data of %1 runs past the end of the log", name);
+    }
     field.value = std::string_view(p + 1, length);
     if (name.size() == 3) {
         if (equalsUpper(name, "EOR"))
@@ -125,11 +138,11 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
     return Tag::Field;
 }
 
-bool AdiReader::next(Record &record)
+AdiReader::Result AdiReader::next(Record &record)
 {
     record.fields.clear();
     record.header = false;
-    const bool lenient = m_first && !m_log.empty() && m_log[0] != '<';
+    const bool lenient = m_first && m_startsWithText;
     size_t at = m_position;
     for (;;) {
         // The text up to the next '<', mostly a blank or two: byte by byte beats a search call.
@@ -142,10 +155,12 @@ bool AdiReader::next(Record &record)
                 fail(tag, "binary data");
         }
         if (tag == m_log.size()) {
+            if (!m_final)
+                return Result::NeedMore;
             if (!record.fields.empty())
                 fail(record.fields.front().tag, "the record has no <EOR>");
             m_position = tag;
-            return false;
+            return Result::End;
         }
         // Read into the list's next place: most tags are fields.
         Field &field = record.fields.emplace_back();
@@ -154,6 +169,8 @@ bool AdiReader::next(Record &record)
         if (kind != Tag::Field)
             record.fields.pop_back();
         switch (kind) {
+        case Tag::Cut:
+            return Result::NeedMore;
         case Tag::NotATag:
             at = tag + 1;
             continue;
@@ -173,6 +190,6 @@ bool AdiReader::next(Record &record)
         record.endTag = tag;
         record.end = m_position = after;
         m_first = false;
-        return true;
+        return Result::Record;
     }
 }

@@ -10,8 +10,6 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,62 +22,24 @@ namespace {
 
 const QString standardStream = u"-"_s;
 
-// The whole log in memory: a file mapped as it lies (never written to), a pipe read.
+// The log to read: the file named, opened for reading only, or standard input.
 class LogInput
 {
 public:
-    LogInput(const QString &fileName, std::FILE *input)
+    LogInput(const QString &fileName, std::FILE *input) : m_stream(input)
     {
-        const QString name = fileName == standardStream ? u"standard input"_s : fileName;
-        bool opened;
-        if (fileName == standardStream) {
-            // Standard input redirected from a file is mapped like a file named.
-            struct stat status;
-            const int handle = ::fileno(input);
-            if (handle < 0 || ::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
-                readAll(input);
-                return;
-            }
-            opened = m_file.open(handle, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        } else {
-            m_file.setFileName(fileName);
-            opened = m_file.open(QIODevice::ReadOnly);
-        }
-        if (!opened)
-            throw Error(u"%1: %2"_s.arg(name, m_file.errorString()));
-        const qint64 start = m_file.pos(); // standard input may have been read from before
-        if (m_file.size() <= start)
+        if (fileName == standardStream)
             return;
-        if (const uchar *mapped = m_file.map(start, m_file.size() - start)) {
-            m_text = std::string_view(reinterpret_cast<const char *>(mapped), size_t(m_file.size() - start));
-            return;
-        }
-        const QByteArray bytes = m_file.readAll(); // a device that cannot be mapped
-        if (m_file.error() != QFileDevice::NoError)
-            throw Error(u"%1: %2"_s.arg(name, m_file.errorString()));
-        m_read = bytes.toStdString();
-        m_text = m_read;
+        m_stream = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+        if (!m_stream)
+            throw Error(u"%1: %2"_s.arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+        m_owned.reset(m_stream);
     }
-    std::string_view text() const { return m_text; }
+    std::FILE *stream() const { return m_stream; }
 
 private:
-    void readAll(std::FILE *input)
-    {
-        constexpr size_t Block = size_t(1) << 20;
-        size_t read;
-        do {
-            m_read.resize(m_read.size() + Block);
-            read = std::fread(m_read.data() + m_read.size() - Block, 1, Block, input);
-            m_read.resize(m_read.size() - Block + read);
-        } while (read == Block);
-        if (std::ferror(input))
-            throw Error(u"cannot read the standard input: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
-        m_text = m_read;
-    }
-
-    QFile m_file;
-    std::string m_read;
-    std::string_view m_text;
+    std::FILE *m_stream;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> m_owned{nullptr, std::fclose};
 };
 
 // A file written under a temporary name in its folder and put in place only by commit(), or
@@ -162,7 +122,7 @@ int adifCommand(const QStringList &arguments, const QString &programDir, QTextSt
         AdifFiller filler(resolver, overwrite);
         std::string report;
         const AdifFiller::Summary summary =
-            filler.fill(log.text(), inName, [&](std::string_view piece) { filled.write(piece); }, report);
+            filler.fill(log.stream(), inName, [&](std::string_view piece) { filled.write(piece); }, report);
         filled.commit();
         if (reportFile.isEmpty()) {
             err << QString::fromUtf8(report.data(), qsizetype(report.size()));

@@ -2,11 +2,14 @@
 #include "AdifFiller.h"
 
 #include "AdiReader.h"
+#include "Error.h"
 #include "TextEscape.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,7 +114,7 @@ QString AdifFiller::Summary::text() const
 }
 
 AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
-    : m_resolver(resolver), m_overwrite(overwrite), m_placeValues(resolver.placeCount())
+    : m_resolver(resolver), m_overwrite(overwrite), m_readBlock(size_t(1) << 20), m_placeValues(resolver.placeCount())
 {
     m_noEntity[Dxcc] = FieldValue(FieldNames[Dxcc], "0");
 }
@@ -149,118 +152,178 @@ const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resoluti
     return *values;
 }
 
-AdifFiller::Summary AdifFiller::fill(std::string_view log, const QString &logName,
+// The filled log as it is written: the part's bytes copied up to an offset, new text between.
+class AdifFiller::Output
+{
+public:
+    static constexpr size_t Block = size_t(1) << 20;
+    explicit Output(const std::function<void(std::string_view piece)> &write) : m_write(write)
+    {
+        m_text.reserve(Block + Block / 4);
+    }
+    void startPart(std::string_view part)
+    {
+        m_part = part;
+        m_copied = 0;
+    }
+    void copyTo(size_t offset)
+    {
+        m_text.append(m_part.substr(m_copied, offset - m_copied));
+        m_copied = offset;
+        if (m_text.size() >= Block) {
+            m_write(m_text);
+            m_text.clear();
+        }
+    }
+    void skipTo(size_t offset) { m_copied = offset; } // what is replaced
+    void append(std::string_view text) { m_text += text; }
+    void finish()
+    {
+        if (!m_text.empty())
+            m_write(m_text);
+        m_text.clear();
+    }
+
+private:
+    const std::function<void(std::string_view piece)> &m_write;
+    std::string m_text;
+    std::string_view m_part;
+    size_t m_copied = 0;
+};
+
+AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName,
                                      const std::function<void(std::string_view piece)> &write, std::string &report)
 {
-    constexpr size_t Block = size_t(1) << 20;
-    std::string out;
-    out.reserve(Block + Block / 4);
-    size_t copied = 0; // the log is copied up to here
-    const auto copyTo = [&](size_t offset) {
-        out.append(log.substr(copied, offset - copied));
-        copied = offset;
-        if (out.size() >= Block) {
-            write(out);
-            out.clear();
-        }
-    };
-
+    // The log is read a block at a time into one buffer that stays in the processor's caches;
+    // a record cut by a block's end moves to the buffer's start and is read again with the rest.
+    size_t capacity = std::max<size_t>(1, m_readBlock);
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    size_t filled = 0, start = 0;
+    bool final = false;
+    Output out(write);
     Summary summary;
-    AdiReader reader(log, logName);
+    AdiReader reader(logName);
     AdiReader::Record record;
-    std::string fieldText;
-    while (reader.next(record)) {
-        if (record.header)
-            continue;
-        ++summary.records;
-        // The first of each field that counts.
-        std::array<size_t, FilledFields + 1> found;
-        found.fill(NoField);
-        for (size_t i = 0; i < record.fields.size(); ++i) {
-            const size_t field = fieldOf(record.fields[i].name);
-            if (field != NoField && found[field] == NoField)
-                found[field] = i;
+    for (;;) {
+        filled += std::fread(buffer.get() + filled, 1, capacity - filled, log);
+        if (filled < capacity) {
+            if (std::ferror(log))
+                throw Error(u"%1: %2"_s.arg(logName, QString::fromLocal8Bit(std::strerror(errno))));
+            final = true;
         }
-        const std::string_view call =
-            found[CallField] == NoField ? std::string_view() : trimmed(record.fields[found[CallField]].value);
-        if (call.empty()) {
-            ++summary.withoutCall;
-            continue;
+        const std::string_view part(buffer.get(), filled);
+        reader.setText(part, start, final);
+        out.startPart(part);
+        AdiReader::Result result;
+        while ((result = reader.next(record)) == AdiReader::Result::Record)
+            if (!record.header)
+                fillRecord(record, part, out, report, summary);
+        const size_t done = reader.position();
+        out.copyTo(done);
+        if (result == AdiReader::Result::End)
+            break;
+        std::memmove(buffer.get(), buffer.get() + done, filled - done);
+        filled -= done;
+        start += done;
+        if (done == 0) { // a record larger than the buffer
+            std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), buffer.get(), filled);
+            buffer = std::move(larger);
+            capacity *= 2;
         }
-        const CallResolver::Resolution resolution = m_resolver.resolve(call);
-        if (!resolution.resolved()) {
-            ++summary.notResolved;
-            continue;
-        }
-        const Values &values = valuesOf(resolution);
-
-        // Replace in the order of the fields in the record, then add the missing ones.
-        std::array<std::pair<size_t, size_t>, FilledFields> replaced; // (field in the record, which)
-        size_t replacements = 0;
-        std::array<size_t, FilledFields> missing;
-        size_t missingCount = 0;
-        bool changed = false;
-        for (size_t i = 0; i < FilledFields; ++i) {
-            const std::string &value = values[i].value;
-            if (value.empty())
-                continue;
-            if (found[i] == NoField) {
-                missing[missingCount++] = i;
-                continue;
-            }
-            const AdiReader::Field &field = record.fields[found[i]];
-            if (!isBlank(field.value)) {
-                if (!m_overwrite || sameValue(i, field.value, value))
-                    continue;
-                changed = true;
-                report += "record " + std::to_string(record.number) + ", ";
-                appendTsvEscaped(report, call);
-                report += ", ";
-                report += FieldNames[i];
-                report += ": ";
-                appendTsvEscaped(report, field.value);
-                report += " \u2192 ";
-                report += value;
-                report += '\n';
-            }
-            replaced[replacements++] = {found[i], i};
-        }
-        for (size_t r = 1; r < replacements; ++r) // into the record's order (std::sort trips GCC 12's bounds check)
-            for (size_t q = r; q > 0 && replaced[q] < replaced[q - 1]; --q)
-                std::swap(replaced[q], replaced[q - 1]);
-        for (size_t r = 0; r < replacements; ++r) {
-            const AdiReader::Field &field = record.fields[replaced[r].first];
-            const FieldValue &value = values[replaced[r].second];
-            copyTo(field.length);
-            out += value.length;
-            copied = field.length + field.lengthSize;
-            copyTo(field.data);
-            out += value.value;
-            copied = field.data + field.value.size();
-        }
-        if (missingCount > 0) {
-            // Set apart as the last field is from <EOR>: by its blanks, or by a space after text.
-            const AdiReader::Field &last = record.fields.back();
-            const size_t lastEnd = last.data + last.value.size();
-            std::string_view separator = log.substr(lastEnd, record.endTag - lastEnd);
-            if (separator.find_first_not_of(" \t\r\n") != std::string_view::npos)
-                separator = " ";
-            copyTo(record.endTag);
-            for (size_t m = 0; m < missingCount; ++m) {
-                out += values[missing[m]].field;
-                out += separator;
-            }
-        }
-        const bool filled = replacements > 0 || missingCount > 0;
-        if (changed)
-            ++summary.changed;
-        else if (filled)
-            ++summary.filled;
-        else
-            ++summary.unchanged;
     }
-    copyTo(log.size());
-    if (!out.empty())
-        write(out);
+    out.copyTo(filled);
+    out.finish();
     return summary;
+}
+
+void AdifFiller::fillRecord(const AdiReader::Record &record, std::string_view log, Output &out, std::string &report,
+                            Summary &summary)
+{
+    ++summary.records;
+    // The first of each field that counts.
+    std::array<size_t, FilledFields + 1> found;
+    found.fill(NoField);
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        const size_t field = fieldOf(record.fields[i].name);
+        if (field != NoField && found[field] == NoField)
+            found[field] = i;
+    }
+    const std::string_view call =
+        found[CallField] == NoField ? std::string_view() : trimmed(record.fields[found[CallField]].value);
+    if (call.empty()) {
+        ++summary.withoutCall;
+        return;
+    }
+    const CallResolver::Resolution resolution = m_resolver.resolve(call);
+    if (!resolution.resolved()) {
+        ++summary.notResolved;
+        return;
+    }
+    const Values &values = valuesOf(resolution);
+
+    // Replace in the order of the fields in the record, then add the missing ones.
+    std::array<std::pair<size_t, size_t>, FilledFields> replaced; // (field in the record, which)
+    size_t replacements = 0;
+    std::array<size_t, FilledFields> missing;
+    size_t missingCount = 0;
+    bool changed = false;
+    for (size_t i = 0; i < FilledFields; ++i) {
+        const std::string &value = values[i].value;
+        if (value.empty())
+            continue;
+        if (found[i] == NoField) {
+            missing[missingCount++] = i;
+            continue;
+        }
+        const AdiReader::Field &field = record.fields[found[i]];
+        if (!isBlank(field.value)) {
+            if (!m_overwrite || sameValue(i, field.value, value))
+                continue;
+            changed = true;
+            report += "record " + std::to_string(record.number) + ", ";
+            appendTsvEscaped(report, call);
+            report += ", ";
+            report += FieldNames[i];
+            report += ": ";
+            appendTsvEscaped(report, field.value);
+            report += " \u2192 ";
+            report += value;
+            report += '\n';
+        }
+        replaced[replacements++] = {found[i], i};
+    }
+    for (size_t r = 1; r < replacements; ++r) // into the record's order (std::sort trips GCC 12's bounds check)
+        for (size_t q = r; q > 0 && replaced[q] < replaced[q - 1]; --q)
+            std::swap(replaced[q], replaced[q - 1]);
+    for (size_t r = 0; r < replacements; ++r) {
+        const AdiReader::Field &field = record.fields[replaced[r].first];
+        const FieldValue &value = values[replaced[r].second];
+        out.copyTo(field.length);
+        out.append(value.length);
+        out.skipTo(field.length + field.lengthSize);
+        out.copyTo(field.data);
+        out.append(value.value);
+        out.skipTo(field.data + field.value.size());
+    }
+    if (missingCount > 0) {
+        // Set apart as the last field is from <EOR>: by its blanks, or by a space after text.
+        const AdiReader::Field &last = record.fields.back();
+        const size_t lastEnd = last.data + last.value.size();
+        std::string_view separator = log.substr(lastEnd, record.endTag - lastEnd);
+        if (separator.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            separator = " ";
+        out.copyTo(record.endTag);
+        for (size_t m = 0; m < missingCount; ++m) {
+            out.append(values[missing[m]].field);
+            out.append(separator);
+        }
+    }
+    const bool filled = replacements > 0 || missingCount > 0;
+    if (changed)
+        ++summary.changed;
+    else if (filled)
+        ++summary.filled;
+    else
+        ++summary.unchanged;
 }

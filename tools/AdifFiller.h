@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "AdiReader.h"
 #include "CallResolver.h"
 
 #include <QString>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,11 +35,15 @@ public:
         QString text() const;
     };
 
-    // Runs the whole log through: the filled log goes to write in large pieces, a line
-    // "record N, CALL, FIELD: old → new" for each value replaced to report. Throws Error, from
-    // AdiReader, for a malformed log (logName names it); what was written by then is no whole log.
-    Summary fill(std::string_view log, const QString &logName, const std::function<void(std::string_view piece)> &write,
+    // Runs the whole log through, read from log to its end: the filled log goes to write in large
+    // pieces, a line "record N, CALL, FIELD: old → new" for each value replaced to report. Throws
+    // Error for a malformed log (from AdiReader; logName names it) or one that cannot be read;
+    // what was written by then is no whole log.
+    Summary fill(std::FILE *log, const QString &logName, const std::function<void(std::string_view piece)> &write,
                  std::string &report);
+
+    // How much of the log is read at a time (1 MiB); a record longer than that is read whole.
+    void setReadBlock(size_t bytes) { m_readBlock = bytes; }
 
 private:
     // A value to fill in, with its length and its whole data specifier, made once.
@@ -51,9 +57,13 @@ private:
     };
     using Values = std::array<FieldValue, 5>; // DXCC, COUNTRY, CQZ, ITUZ, CONT
     const Values &valuesOf(CallResolver::Resolution resolution);
+    class Output;
+    void fillRecord(const AdiReader::Record &record, std::string_view part, Output &out, std::string &report,
+                    Summary &summary);
 
     const CallResolver &m_resolver;
     bool m_overwrite;
+    size_t m_readBlock;
     std::vector<std::unique_ptr<Values>> m_placeValues; // made on first use
     Values m_noEntity;
 };

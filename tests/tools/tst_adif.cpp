@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli adif: what it fills in and replaces, every other byte kept, its report and
 // summary, and the malformed logs it refuses without leaving an output behind.
+#include "AdifFiller.h"
+#include "CallResolver.h"
 #include "CliRun.h"
+#include "Error.h"
 #include "CountryFileTable.h"
 #include "FileContents.h"
+#include "TableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +48,10 @@ private slots:
     void malformedLogLeavesNoOutput_data();
     void malformedLogLeavesNoOutput();
     void largeLogAcrossBlocks();
+    void recordLargerThanABlock();
+    void errorFarIntoTheLog();
+    void anyCutBetweenReadsGivesTheSameLog_data();
+    void anyCutBetweenReadsGivesTheSameLog();
 
 private:
     CliRun adif(const QStringList &arguments, const QByteArray &input = {}) const
@@ -222,6 +230,76 @@ void TestAdif::largeLogAcrossBlocks()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output.size(), expected.size());
     QVERIFY(run.output == expected);
+}
+
+void TestAdif::recordLargerThanABlock()
+{
+    // A field of several megabytes in the middle of a log: read whole, copied whole.
+    const QByteArray notes(3 << 20, 'x');
+    const QByteArray log = "<CALL:5>W1ABC <EOR>\n<CALL:6>DL1ABC <NOTES:" + QByteArray::number(notes.size()) + ">" + notes
+                           + " <DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU <EOR>\n";
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray expected =
+        "<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>\n" + log.mid(20);
+    QCOMPARE(run.output.size(), expected.size());
+    QVERIFY(run.output == expected);
+}
+
+void TestAdif::errorFarIntoTheLog()
+{
+    // Offsets and record numbers count from the start of the log, however far it has been read.
+    const QByteArray record = "<CALL:5>W1ABC <BAND:3>20M <EOR>\n"; // 32 bytes
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i)
+        log += record;
+    log += "<CALL:5>W1ABC <BAND:x>20M <EOR>\n";
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errors,
+             u"prefixbook-cli: standard input: record 100001, byte offset 3200014: the length of BAND is no number\n"_s);
+    QVERIFY(run.output.isEmpty());
+}
+
+void TestAdif::anyCutBetweenReadsGivesTheSameLog_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("mixed log") << MixedLog;
+    QTest::newRow("header without text") << QByteArray("<ADIF_VER:5>3.1.0<EOH><CALL:5>W1ABC<EOR><call:3>3y0j<CQZ:0><eor>");
+    QTest::newRow("malformed at the end") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20");
+    QTest::newRow("binary data") << (MixedLog + "<CALL:5>W1ABC \x01<EOR>");
+    QTest::newRow("no <EOR>") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20M\n");
+}
+
+// The log is read a block at a time: wherever a block ends (in a name, a length, a type, data,
+// text), the filled log, the report and the errors are those of the log read whole.
+void TestAdif::anyCutBetweenReadsGivesTheSameLog()
+{
+    QFETCH(QByteArray, log);
+    const TableFile file(m_table->path());
+    const CallResolver resolver(file);
+    const auto fill = [&](size_t block) {
+        AdifFiller filler(resolver, true);
+        filler.setReadBlock(block);
+        QByteArray input = log;
+        std::FILE *in = fmemopen(input.data(), size_t(input.size()), "r");
+        QByteArray output;
+        std::string report;
+        QString result;
+        try {
+            result = filler.fill(in, u"log"_s, [&](std::string_view piece) { output.append(piece.data(), qsizetype(piece.size())); }, report)
+                         .text();
+        } catch (const Error &error) {
+            result = error.message();
+            output.clear();
+        }
+        std::fclose(in);
+        return output + QByteArray::fromStdString(report) + result.toUtf8();
+    };
+    const QByteArray whole = fill(size_t(log.size()) + 1);
+    QVERIFY(!whole.isEmpty());
+    for (size_t block = 1; block <= size_t(log.size()); ++block)
+        QCOMPARE(fill(block), whole);
 }
 
 QTEST_APPLESS_MAIN(TestAdif)
