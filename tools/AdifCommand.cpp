@@ -7,13 +7,15 @@
 #include "TableFile.h"
 
 #include <QFile>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
@@ -43,41 +45,51 @@ private:
 };
 
 // A file written under a temporary name in its folder and put in place only by commit(), or
-// standard output, written all at once by commit(): a log that fails half-way leaves nothing.
+// standard output, kept in a temporary file until commit() copies it there: a log that fails
+// half-way leaves nothing, and a large one needs no memory of its size.
 class LogOutput
 {
 public:
     LogOutput(const QString &fileName, std::FILE *output) : m_output(output)
     {
-        if (fileName == standardStream)
-            return;
-        m_file.emplace(fileName);
-        if (!m_file->open(QIODevice::WriteOnly))
-            throw Error(u"%1: %2"_s.arg(fileName, m_file->errorString()));
+        if (fileName == standardStream) {
+            m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(u"prefixbook-XXXXXX"_s));
+        } else {
+            m_file = std::make_unique<QSaveFile>(fileName);
+            m_name = fileName;
+        }
+        if (!m_file->open(QIODevice::WriteOnly | (m_name.isEmpty() ? QIODevice::ReadOnly : QIODevice::NotOpen)))
+            throw Error(u"%1: %2"_s.arg(m_name.isEmpty() ? m_file->fileName() : m_name, m_file->errorString()));
     }
     void write(std::string_view piece)
     {
-        if (!m_file) {
-            m_gathered.append(piece);
-        } else if (m_file->write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
+        if (m_file->write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
             throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-        }
     }
     void commit()
     {
-        if (m_file) {
-            if (!m_file->commit())
-                throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-        } else if (std::fwrite(m_gathered.data(), 1, m_gathered.size(), m_output) != m_gathered.size()
-                   || std::fflush(m_output) != 0) {
-            throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (!m_name.isEmpty()) {
+            if (!static_cast<QSaveFile &>(*m_file).commit())
+                throw Error(u"%1: %2"_s.arg(m_name, m_file->errorString()));
+            return;
         }
+        if (!m_file->seek(0))
+            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
+        std::vector<char> block(size_t(1) << 20);
+        qint64 read;
+        while ((read = m_file->read(block.data(), qint64(block.size()))) > 0)
+            if (std::fwrite(block.data(), 1, size_t(read), m_output) != size_t(read))
+                throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (read < 0)
+            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
+        if (std::fflush(m_output) != 0)
+            throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
 private:
     std::FILE *m_output;
-    std::optional<QSaveFile> m_file;
-    std::string m_gathered;
+    QString m_name; // of the file to write; empty for standard output
+    std::unique_ptr<QFileDevice> m_file;
 };
 
 } // namespace
