@@ -48,6 +48,11 @@ printf 'resolve: %.3f s (cpu %.3f s), %.2f million callsigns/s, %.2f x lookup\n'
 
 echo "1,000,000 QSOs ($(du -m "$work/million.adi" | cut -f1) MB of ADI):"
 read -r million_wall million_cpu <<< "$(measure "$work/million.txt" "$cli" resolve --table "$table")"
-read -r adif_wall adif_cpu <<< "$(measure "$work/million.adi" "$cli" adif --table "$table" - "$work/filled.adi")"
+# Both write to a file through standard output; a named OUT is also synced to the disk before it
+# is put in place.
+read -r adif_wall adif_cpu <<< "$(measure "$work/million.adi" "$cli" adif --table "$table")"
+read -r named_wall named_cpu <<< "$(measure /dev/null "$cli" adif --table "$table" "$work/million.adi" "$work/filled.adi")"
 printf 'resolve: %.3f s (cpu %.3f s)\n' "$million_wall" "$million_cpu"
-printf 'adif   : %.3f s (cpu %.3f s), %.2f x resolve\n' "$adif_wall" "$adif_cpu" "$(echo "$adif_wall / $million_wall" | bc -l)"
+printf 'adif   : %.3f s (cpu %.3f s), %.2f x resolve (cpu %.2f x)\n' "$adif_wall" "$adif_cpu" \
+  "$(echo "$adif_wall / $million_wall" | bc -l)" "$(echo "$adif_cpu / $million_cpu" | bc -l)"
+printf 'adif IN OUT: %.3f s (cpu %.3f s), %.2f x resolve\n' "$named_wall" "$named_cpu" "$(echo "$named_wall / $million_wall" | bc -l)"

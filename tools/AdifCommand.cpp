@@ -12,6 +12,9 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -44,52 +47,86 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> m_owned{nullptr, std::fclose};
 };
 
-// A file written under a temporary name in its folder and put in place only by commit(), or
-// standard output, kept in a temporary file until commit() copies it there: a log that fails
-// half-way leaves nothing, and a large one needs no memory of its size.
+[[noreturn]] void cannotWrite()
+{
+    throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Where the filled log goes, so that a log that fails half-way leaves nothing behind:
+//  - a file named: written under a temporary name in its folder, put in place by commit();
+//  - standard output that is a file: written at once, cut back to where it began unless
+//    commit() is called;
+//  - any other standard output (a pipe): kept in a temporary file until commit() copies it.
 class LogOutput
 {
 public:
     LogOutput(const QString &fileName, std::FILE *output) : m_output(output)
     {
-        if (fileName == standardStream) {
-            m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(u"prefixbook-XXXXXX"_s));
-        } else {
+        if (fileName != standardStream) {
             m_file = std::make_unique<QSaveFile>(fileName);
             m_name = fileName;
+            if (!m_file->open(QIODevice::WriteOnly))
+                throw Error(u"%1: %2"_s.arg(fileName, m_file->errorString()));
+            return;
         }
-        if (!m_file->open(QIODevice::WriteOnly | (m_name.isEmpty() ? QIODevice::ReadOnly : QIODevice::NotOpen)))
-            throw Error(u"%1: %2"_s.arg(m_name.isEmpty() ? m_file->fileName() : m_name, m_file->errorString()));
+        struct stat status;
+        const int handle = ::fileno(output);
+        if (handle >= 0 && ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)
+            && (m_start = ::ftello(output)) >= 0) {
+            m_direct = true;
+            return;
+        }
+        m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(u"prefixbook-XXXXXX"_s));
+        if (!m_file->open(QIODevice::ReadWrite))
+            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
+    }
+    ~LogOutput()
+    {
+        if (m_direct && !m_committed && std::fflush(m_output) == 0)
+            (void)::ftruncate(::fileno(m_output), m_start); // the best that can be done
     }
     void write(std::string_view piece)
     {
-        if (m_file->write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+        if (m_direct) {
+            if (std::fwrite(piece.data(), 1, piece.size(), m_output) != piece.size())
+                cannotWrite();
+        } else if (m_file->write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
             throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
+        }
     }
     void commit()
     {
         if (!m_name.isEmpty()) {
             if (!static_cast<QSaveFile &>(*m_file).commit())
                 throw Error(u"%1: %2"_s.arg(m_name, m_file->errorString()));
-            return;
+        } else if (m_file) {
+            copyTemporaryFile();
         }
-        if (!m_file->seek(0))
+        if (m_name.isEmpty() && std::fflush(m_output) != 0)
+            cannotWrite();
+        m_committed = true;
+    }
+
+private:
+    void copyTemporaryFile()
+    {
+        if (!m_file->flush() || !m_file->seek(0))
             throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
         std::vector<char> block(size_t(1) << 20);
         qint64 read;
         while ((read = m_file->read(block.data(), qint64(block.size()))) > 0)
             if (std::fwrite(block.data(), 1, size_t(read), m_output) != size_t(read))
-                throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+                cannotWrite();
         if (read < 0)
             throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-        if (std::fflush(m_output) != 0)
-            throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
-private:
     std::FILE *m_output;
-    QString m_name; // of the file to write; empty for standard output
+    QString m_name; // of the file named; empty for standard output
     std::unique_ptr<QFileDevice> m_file;
+    bool m_direct = false; // standard output that is a file
+    off_t m_start = 0;     // where it began
+    bool m_committed = false;
 };
 
 } // namespace

@@ -28,20 +28,23 @@ struct CliRun
         run(arguments, in, programDir);
         std::fclose(in);
     }
-    // Standard input from an open file (a redirection from a file, not a pipe).
-    CliRun(const QStringList &arguments, std::FILE *in) { run(arguments, in, {}); }
+    // Standard input from an open file (a redirection from a file, not a pipe), and standard output
+    // to one when given (output then stays empty).
+    CliRun(const QStringList &arguments, std::FILE *in, std::FILE *out = nullptr) { run(arguments, in, {}, out); }
 
 private:
-    void run(const QStringList &arguments, std::FILE *in, const QString &programDir)
+    void run(const QStringList &arguments, std::FILE *in, const QString &programDir, std::FILE *outFile = nullptr)
     {
         char *outBuffer = nullptr;
         size_t outSize = 0;
-        std::FILE *out = open_memstream(&outBuffer, &outSize);
+        std::FILE *out = outFile ? outFile : open_memstream(&outBuffer, &outSize);
         QTextStream consoleStream(&console), errorStream(&errors);
         exitCode = runCli(arguments, programDir, consoleStream, errorStream, in, out);
-        std::fclose(out);
         consoleStream.flush();
         errorStream.flush();
+        if (outFile)
+            return;
+        std::fclose(out);
         output = QByteArray(outBuffer, qsizetype(outSize));
         std::free(outBuffer);
     }

@@ -150,11 +150,15 @@ void TestAdif::nothingToFillComesBackIdentical()
     QVERIFY(toFile.output.isEmpty());
     const CliRun throughPipe = adif({}, log);
     QCOMPARE(throughPipe.output, log);
-    std::FILE *redirected = std::fopen(QFile::encodeName(in).constData(), "r");
-    QVERIFY(redirected);
-    const CliRun fromRedirection(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirected);
+    // Standard input and output redirected to files.
+    const QString redirectedOut = dir.filePath(u"redirected.adi"_s);
+    std::FILE *redirectedIn = std::fopen(QFile::encodeName(in).constData(), "r");
+    std::FILE *redirected = std::fopen(QFile::encodeName(redirectedOut).constData(), "w");
+    QVERIFY(redirectedIn && redirected);
+    const CliRun fromRedirection(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirectedIn, redirected);
+    std::fclose(redirectedIn);
     std::fclose(redirected);
-    QCOMPARE(fromRedirection.output, log);
+    QCOMPARE(contents(redirectedOut), log);
 }
 
 void TestAdif::malformedLogLeavesNoOutput_data()
@@ -259,6 +263,20 @@ void TestAdif::errorFarIntoTheLog()
     QCOMPARE(run.errors,
              u"prefixbook-cli: standard input: record 100001, byte offset 3200014: the length of BAND is no number\n"_s);
     QVERIFY(run.output.isEmpty());
+
+    // Standard output appending to a file, written to before the error, is cut back to where it was.
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"in.adi"_s), appended = dir.filePath(u"appended.adi"_s);
+    QVERIFY(writeFile(in, log));
+    QVERIFY(writeFile(appended, "earlier lines\n"));
+    std::FILE *redirectedIn = std::fopen(QFile::encodeName(in).constData(), "r");
+    std::FILE *redirected = std::fopen(QFile::encodeName(appended).constData(), "a");
+    QVERIFY(redirectedIn && redirected);
+    const CliRun toAppended(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirectedIn, redirected);
+    std::fclose(redirectedIn);
+    std::fclose(redirected);
+    QCOMPARE(toAppended.exitCode, 2);
+    QCOMPARE(contents(appended), QByteArray("earlier lines\n"));
 }
 
 void TestAdif::anyCutBetweenReadsGivesTheSameLog_data()
