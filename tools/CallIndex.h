@@ -48,13 +48,10 @@ public:
     // The longest leading part of text (text itself included) that is a key.
     std::optional<Match> longestPrefix(std::string_view text) const;
 
-    size_t size() const { return m_count + m_long.size(); }
-
     // 1 to 37 for a digit, a letter of either case or '/'; 0 for any other byte.
     static unsigned codeOf(char ch) { return CallCodes.table[static_cast<unsigned char>(ch)]; }
 
 private:
-
     struct Slot
     {
         uint64_t key = 0; // 0: empty; a packed key is never 0
@@ -65,9 +62,9 @@ private:
     void place(const Slot &slot);
     void grow();
     void rehash(size_t slots); // a power of two
-    // A Bloom filter of the keys, one 64-bit word a key with three bits set in it, sixteen bits a
-    // key: most leading parts of a callsign are no key, and this turns away all but about one in a
-    // hundred of them from the processor's nearest caches, before the larger slots are touched.
+    // A Bloom filter of the keys, sixteen bits a key, each key setting three bits of one 64-bit
+    // word: most leading parts of a callsign are no key, and this turns away all but about one in
+    // a hundred of them from the processor's nearest caches, before the larger slots are touched.
     static uint64_t mixed(uint64_t packed) { return packed * 0x9E3779B97F4A7C15ULL; }
     uint64_t filterMaskOf(uint64_t hash) const
     {
