@@ -2,12 +2,14 @@
 #include "Cli.h"
 
 #include "BatchLookup.h"
+#include "Commands.h"
 #include "CommandLine.h"
 #include "Error.h"
 #include "ImportCommand.h"
 #include "InfoCommand.h"
 #include "Schema.h"
 #include "Table.h"
+#include "TableFile.h"
 #include "UpdateCommand.h"
 
 #include <cstdio>
@@ -29,6 +31,9 @@ QString usage()
            "                             [--prune] [--timeout S]\n"
            "       prefixbook-cli info [TABLE]\n"
            "       prefixbook-cli lookup [--table TABLE] [CALL ...]\n"
+           "       prefixbook-cli resolve [--table TABLE] [--format tsv|json] [CALL ...]\n"
+           "       prefixbook-cli adif [--table TABLE] [--overwrite] [--report FILE]\n"
+           "                           [IN [OUT]]\n"
            "       prefixbook-cli --help | --version\n"
            "\n"
            "import   Reads a Big CTY country file, cty.csv or cty.dat, into a table file:\n"
@@ -69,6 +74,27 @@ QString usage()
            "         Exit code 0 when every prefix was found, 1 when some were not, 2 on an\n"
            "         error.\n"
            "\n"
+           "resolve  Tells the entity of each CALL, or of each line of standard input, as\n"
+           "         loggers count it by the Big CTY rules: the whole call as an exact call\n"
+           "         of the table file; /MM and /AM as maritime and aeronautical mobile (DXCC\n"
+           "         0); /P, /M, /QRP and other operating suffixes dropped; W1ABC/4 in call\n"
+           "         area 4; DL/W1ABC and W1AW/KH6 where the prefix part says; otherwise the\n"
+           "         longest prefix of the call. One line each: call, rule (exact, prefix,\n"
+           "         maritime, aeronautical, invalid, not found), match, country, dxcc,\n"
+           "         continent, cq, itu, lat, lon, utc; tab-separated, or with --format json\n"
+           "         one JSON object a line. Exit code 0 when every call resolved, 1 when\n"
+           "         some did not, 2 on an error.\n"
+           "\n"
+           "adif     Fills in DXCC, COUNTRY, CQZ, ITUZ and CONT of every record of an ADIF\n"
+           "         log (ADI) from its CALL, by the rules of resolve: IN, or standard input,\n"
+           "         to OUT, or standard output. Only empty or missing fields are filled;\n"
+           "         --overwrite replaces the others too and reports each change, to\n"
+           "         standard error or the --report FILE. Everything else comes out byte for\n"
+           "         byte. A malformed log stops with its record and byte offset, and OUT is\n"
+           "         written only when the whole log went through. A summary line ends the\n"
+           "         run. Exit code 0 when every record's call resolved, 1 when some did not,\n"
+           "         2 on an error.\n"
+           "\n"
            "Options:\n"
            "  --table TABLE  the table file (default: DXCC22.db beside this program)\n"
            "  --replace      create the table anew even when the file exists (a file\n"
@@ -82,8 +108,12 @@ QString usage()
            "  --url URL      where update gets the country file (default:\n"
            "                 https://www.country-files.com/bigcty/cty.csv); https:// or\n"
            "                 http://, and redirects only to https://\n"
-           "  --force        let update apply a file that is not newer than the table\n"
+           "  --force        let update apply a file that is not newer than the table, or\n"
+           "                 that lists far fewer entities than the table holds\n"
            "  --timeout S    end a download when no data came for S seconds (default: 30)\n"
+           "  --format tsv|json  resolve's output: tab-separated (the default) or JSON\n"
+           "  --overwrite    adif: replace fields that already have a value\n"
+           "  --report FILE  adif: where the changes go (default: standard error)\n"
            "  --help         show this help and exit\n"
            "  --version      show the version and exit\n"_s;
 }
@@ -91,16 +121,15 @@ QString usage()
 int lookup(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
            std::FILE *input, std::FILE *output)
 {
-    QString tablePath = QDir(programDir).filePath(Schema::TableName);
+    QString tableArgument;
     QStringList callsigns;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == u"--table"_s) {
-            if (++i == arguments.size())
+        QString value;
+        if (takeOption(arguments, i, u"--table"_s, value)) {
+            if (value.isEmpty())
                 return usageError(err, u"--table needs a TABLE"_s);
-            tablePath = arguments[i];
-        } else if (argument.startsWith(u"--table="_s)) {
-            tablePath = argument.mid(8);
+            tableArgument = value;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             return usageError(err, u"unknown option '%1'"_s.arg(argument));
         } else {
@@ -108,10 +137,16 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
         }
     }
     out.flush();
+    const QString fileName = tableFile(tableArgument, programDir);
     try {
+        {
+            // A wrong path told in one line that names it, not in the database engine's words.
+            SQLite::Database checked = TableFile::open(fileName, SQLite::OPEN_READONLY);
+            TableFile::requirePrefixTable(checked, fileName);
+        }
         Table table;
         table.setObjectName(QString());
-        table.setTableName(tablePath);
+        table.setTableName(fileName);
         table.open();
         BatchLookup batch(table);
         long long missing = 0;
@@ -128,6 +163,8 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
         return missing == 0 ? Done : Failed;
     } catch (const Error &error) {
         err << program << ": " << error.message() << '\n';
+    } catch (const SQLite::Exception &error) {
+        err << program << ": " << fileName << ": " << QString::fromUtf8(error.what()) << '\n';
     } catch (const std::exception &error) {
         err << program << ": " << QString::fromUtf8(error.what()) << '\n';
     }
@@ -151,6 +188,11 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
         return usageError(err, u"no command given"_s);
     if (arguments[0] == u"lookup"_s)
         return lookup(arguments.mid(1), programDir, out, err, input, output);
+    if (arguments[0] == u"resolve"_s || arguments[0] == u"adif"_s) {
+        out.flush();
+        return (arguments[0] == u"resolve"_s ? resolveCommand : adifCommand)(arguments.mid(1), programDir, err,
+                                                                             input, output);
+    }
     if (arguments[0] == u"import"_s)
         return runImport(arguments.mid(1), programDir, out, err);
     if (arguments[0] == u"update"_s)

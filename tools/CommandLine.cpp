@@ -27,19 +27,18 @@ QString tableFile(const QString &argument, const QString &programDir)
     return argument.isEmpty() ? QDir(programDir).filePath(Schema::FileName) : Table::fileNameFor(argument);
 }
 
-bool optionValue(const QStringList &arguments, qsizetype &i, const QString &name, QString &value, bool &missing)
+bool takeOption(const QStringList &arguments, qsizetype &i, const QString &name, QString &value)
 {
     const QString &argument = arguments[i];
+    if (argument == name) {
+        value = ++i < arguments.size() ? arguments[i] : QString();
+        return true;
+    }
     if (argument.startsWith(name + u'=')) {
         value = argument.mid(name.size() + 1);
         return true;
     }
-    if (argument != name)
-        return false;
-    missing = ++i == arguments.size();
-    if (!missing)
-        value = arguments[i];
-    return true;
+    return false;
 }
 
 } // namespace CommandLine

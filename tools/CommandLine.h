@@ -23,8 +23,8 @@ void error(QTextStream &err, const QString &what);
 // The table file a TABLE argument names (".db" added when missing), or DXCC22.db in programDir.
 QString tableFile(const QString &argument, const QString &programDir);
 
-// Reads "--name VALUE" or "--name=VALUE" at arguments[i], moving i past it. Returns false when
-// arguments[i] is not that option; sets missing when the value is not there.
-bool optionValue(const QStringList &arguments, qsizetype &i, const QString &name, QString &value, bool &missing);
+// An option with a value, "--name VALUE" or "--name=VALUE", at arguments[i]: true when it is
+// that option, with i moved past its value. A missing value leaves value empty.
+bool takeOption(const QStringList &arguments, qsizetype &i, const QString &name, QString &value);
 
 } // namespace CommandLine

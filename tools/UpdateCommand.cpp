@@ -138,19 +138,18 @@ int runUpdate(const QStringList &arguments, const QString &programDir, QTextStre
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         QString value;
-        bool missing = false;
-        if (optionValue(arguments, i, u"--table"_s, value, missing)) {
-            if (missing)
+        if (takeOption(arguments, i, u"--table"_s, value)) {
+            if (value.isEmpty())
                 return usageError(err, u"--table needs a TABLE"_s);
             table = value;
-        } else if (optionValue(arguments, i, u"--url"_s, value, missing)) {
-            if (missing)
+        } else if (takeOption(arguments, i, u"--url"_s, value)) {
+            if (value.isEmpty())
                 return usageError(err, u"--url needs a URL"_s);
             request.url = value;
-        } else if (optionValue(arguments, i, u"--timeout"_s, value, missing)) {
+        } else if (takeOption(arguments, i, u"--timeout"_s, value)) {
             bool ok = false;
             request.limits.stallSeconds = value.toInt(&ok);
-            if (missing || !ok || request.limits.stallSeconds < 1)
+            if (!ok || request.limits.stallSeconds < 1)
                 return usageError(err, u"--timeout needs a number of seconds, 1 or more"_s);
         } else if (argument == u"--dry-run"_s) {
             request.options.dryRun = true;

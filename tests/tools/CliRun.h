@@ -1,40 +1,58 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// prefixbook-cli run in the test's own process, and the files its tests write and compare.
 #include "Cli.h"
+#include "FileContents.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
+
+// prefixbook-cli run in the test's process, with standard input from memory and standard output
+// and error caught.
 struct CliRun
 {
     int exitCode = -1;
-    QString out;
+    QByteArray output; // standard output, as bytes
+    QString out;       // what went through the text stream for standard output
     QString err;
+
+    explicit CliRun(const QStringList &arguments, const QByteArray &input = {}, const QString &programDir = {})
+    {
+        QByteArray inputCopy = input;
+        std::FILE *in = inputCopy.isEmpty() ? std::fopen("/dev/null", "r")
+                                            : fmemopen(inputCopy.data(), size_t(inputCopy.size()), "r");
+        run(arguments, in, programDir);
+        std::fclose(in);
+    }
+    // Standard input from an open file (a redirection from a file, not a pipe), and standard output
+    // to one when given (output then stays empty).
+    CliRun(const QStringList &arguments, std::FILE *in, std::FILE *out = nullptr) { run(arguments, in, {}, out); }
+
+private:
+    void run(const QStringList &arguments, std::FILE *in, const QString &programDir, std::FILE *outFile = nullptr)
+    {
+        char *outBuffer = nullptr;
+        size_t outSize = 0;
+        std::FILE *standardOutput = outFile ? outFile : open_memstream(&outBuffer, &outSize);
+        QTextStream consoleStream(&out), errorStream(&err);
+        exitCode = runCli(arguments, programDir, consoleStream, errorStream, in, standardOutput);
+        consoleStream.flush();
+        errorStream.flush();
+        if (outFile)
+            return;
+        std::fclose(standardOutput);
+        output = QByteArray(outBuffer, qsizetype(outSize));
+        std::free(outBuffer);
+    }
 };
 
+// A command that reads no standard input, run in the test's process.
 inline CliRun runCliCommand(const QStringList &arguments, const QString &programDir = QString())
 {
-    CliRun result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.exitCode = runCli(arguments, programDir, out, err);
-    out.flush();
-    err.flush();
-    return result;
-}
-
-inline bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return CliRun(arguments, {}, programDir);
 }

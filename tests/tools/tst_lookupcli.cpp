@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli lookup answers as the window's search does, for arguments and standard input.
-#include "Cli.h"
+#include "CliRun.h"
 #include "PrefixSearch.h"
 #include "PrefixTables.h"
 #include "Schema.h"
@@ -10,10 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
-#include <cstdio>
-#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,23 +25,8 @@ struct Run
 
 Run runLookup(const QStringList &arguments, const QByteArray &input = {})
 {
-    QByteArray inputCopy = input;
-    std::FILE *in = inputCopy.isEmpty() ? std::fopen("/dev/null", "r")
-                                        : fmemopen(inputCopy.data(), size_t(inputCopy.size()), "r");
-    char *outBuffer = nullptr;
-    size_t outSize = 0;
-    std::FILE *out = open_memstream(&outBuffer, &outSize);
-    QString console, errors;
-    QTextStream consoleStream(&console), errorStream(&errors);
-    Run run;
-    run.exitCode = runCli(QStringList{u"lookup"_s} + arguments, QString(), consoleStream, errorStream, in, out);
-    std::fclose(in);
-    std::fclose(out);
-    errorStream.flush();
-    run.output = QString::fromUtf8(outBuffer, qsizetype(outSize));
-    run.errors = errors;
-    std::free(outBuffer);
-    return run;
+    const CliRun run(QStringList{u"lookup"_s} + arguments, input);
+    return Run{run.exitCode, QString::fromUtf8(run.output), run.err};
 }
 
 class Fixture
@@ -152,7 +134,7 @@ void TestLookupCli::errors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing table") << QStringList{u"K"_s} << u"none"_s << u"unable to open database file"_s;
+    QTest::newRow("missing table") << QStringList{u"K"_s} << u"none"_s << u"DXCC22.db: no such table file"_s;
     QTest::newRow("no Prefix") << QStringList{u"K"_s} << u"no-prefix"_s << u"Field 'Prefix' not found"_s;
     QTest::newRow("not a database") << QStringList{u"K"_s} << u"garbage"_s << u"file is not a database"_s;
     QTest::newRow("unknown option") << QStringList{u"--fast"_s} << u"none"_s << u"unknown option '--fast'"_s;

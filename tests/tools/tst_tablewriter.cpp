@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Error.h"
 #include "Schema.h"
+#include "FileContents.h"
 #include "TableWriter.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -35,12 +36,6 @@ QStringList dump(const QString &fileName, const char *table = "DXCC22")
         rows << values.join(u'|');
     }
     return rows;
-}
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::string native(const QString &fileName)

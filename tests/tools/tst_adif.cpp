@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: MIT
+// prefixbook-cli adif: what it fills in and replaces, every other byte kept, its report and
+// summary, and the malformed logs it refuses without leaving an output behind.
+#include "AdifFiller.h"
+#include "CallResolver.h"
+#include "CliRun.h"
+#include "Error.h"
+#include "CountryFileTable.h"
+#include "FileContents.h"
+#include "PlaceRowReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A log of the kinds of records the filler meets: mixed-case names, a type indicator, a user-defined
+// field, application fields, text between fields and lines, a record without CALL and one whose
+// CALL resolves to nothing.
+const QByteArray MixedLog = "Exported by hand <from a test>\r\n"
+                            "<ADIF_VER:5>3.1.0 <USERDEF1:8:N>QRP_WATT\r\n"
+                            "<EOH>\r\n"
+                            "<Call:5>w1abc <qso_date:8:D>20240102 <QRP_WATT:1>5 <EOR>\r\n"
+                            "<CALL:8>DL1ABC/P\r\n<DXCC:3>999\r\n<cqz:0>\r\n<APP_LOG_X:3>abc\r\n<EOR>\r\n"
+                            "<CALL:4>3Y0J <Country:6>Bouvet <DXCC:2>24 <CQZ:2>38 <ITUZ:2>67 <CONT:2>af a note <eor>\r\n"
+                            "<CALL:8>K1ABC/MM <CQZ:2>99 <EOR>\r\n"
+                            "<BAND:3>40M <EOR>\r\n"
+                            "<CALL:5>QQ1QQ<EOR>\r\n";
+
+} // namespace
+
+class TestAdif : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fillsOnlyWhatIsMissing();
+    void overwriteReplacesAndReports();
+    void reportToFile();
+    void nothingToFillComesBackIdentical_data();
+    void nothingToFillComesBackIdentical();
+    void malformedLogLeavesNoOutput_data();
+    void malformedLogLeavesNoOutput();
+    void largeLogAcrossBlocks();
+    void recordLargerThanABlock();
+    void errorFarIntoTheLog();
+    void anyCutBetweenReadsGivesTheSameLog_data();
+    void anyCutBetweenReadsGivesTheSameLog();
+
+private:
+    CliRun adif(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        return CliRun(QStringList{u"adif"_s, u"--table"_s, m_table->path()} + arguments, input);
+    }
+    std::unique_ptr<CountryFileTable> m_table;
+};
+
+void TestAdif::initTestCase()
+{
+    m_table = std::make_unique<CountryFileTable>(QStringList{u"K"_s, u"DL"_s, u"3Y/b"_s});
+}
+
+void TestAdif::fillsOnlyWhatIsMissing()
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"in.adi"_s), out = dir.filePath(u"out.adi"_s);
+    QVERIFY(writeFile(in, MixedLog));
+    const CliRun run = adif({in, out});
+    QCOMPARE(run.exitCode, 1); // QQ1QQ did not resolve
+    // Added fields are set apart as the record's last field is; an empty one is filled in place,
+    // a value is kept; /MM is DXCC 0 and nothing else.
+    QCOMPARE(contents(out),
+             QByteArray("Exported by hand <from a test>\r\n"
+                        "<ADIF_VER:5>3.1.0 <USERDEF1:8:N>QRP_WATT\r\n"
+                        "<EOH>\r\n"
+                        "<Call:5>w1abc <qso_date:8:D>20240102 <QRP_WATT:1>5 <DXCC:3>291 <COUNTRY:13>United States "
+                        "<CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>\r\n"
+                        "<CALL:8>DL1ABC/P\r\n<DXCC:3>999\r\n<cqz:2>14\r\n<APP_LOG_X:3>abc\r\n"
+                        "<COUNTRY:20>Fed. Rep. of Germany\r\n<ITUZ:2>28\r\n<CONT:2>EU\r\n<EOR>\r\n"
+                        "<CALL:4>3Y0J <Country:6>Bouvet <DXCC:2>24 <CQZ:2>38 <ITUZ:2>67 <CONT:2>af a note <eor>\r\n"
+                        "<CALL:8>K1ABC/MM <CQZ:2>99 <DXCC:1>0 <EOR>\r\n"
+                        "<BAND:3>40M <EOR>\r\n"
+                        "<CALL:5>QQ1QQ<EOR>\r\n"));
+    QCOMPARE(run.err, u"6 records read: 3 filled, 0 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+                         "resolved)\n"_s);
+    QCOMPARE(contents(in), MixedLog);
+}
+
+void TestAdif::overwriteReplacesAndReports()
+{
+    const CliRun run = adif({u"--overwrite"_s}, MixedLog);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.output.contains("<CALL:8>DL1ABC/P\r\n<DXCC:3>230\r\n<cqz:2>14\r\n"));
+    // Equal values are no change: the continent without regard to case, numbers by value.
+    QVERIFY(run.output.contains("<CALL:4>3Y0J <Country:6>Bouvet <DXCC:2>24 <CQZ:2>38 <ITUZ:2>67 <CONT:2>af a note"));
+    QVERIFY(run.output.contains("<CALL:8>K1ABC/MM <CQZ:2>99 <DXCC:1>0 <EOR>"));
+    QCOMPARE(run.err, u"record 2, DL1ABC/P, DXCC: 999 \u2192 230\n"
+                         "6 records read: 2 filled, 1 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+                         "resolved)\n"_s);
+}
+
+void TestAdif::reportToFile()
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(u"changes.txt"_s);
+    const CliRun run = adif({u"--overwrite"_s, u"--report"_s, report},
+                            "<CALL:5>W1ABC <CQZ:1>4 <ITUZ:1>7 <EOR><CALL:5>W1XYZ <cont:2>EU <EOR>");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(contents(report)), u"record 1, W1ABC, CQZ: 4 \u2192 5\n"
+                                                  "record 1, W1ABC, ITUZ: 7 \u2192 8\n"
+                                                  "record 2, W1XYZ, CONT: EU \u2192 NA\n"_s);
+    QCOMPARE(run.err, u"2 records read: 0 filled, 2 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not "
+                         "resolved)\n"_s);
+}
+
+void TestAdif::nothingToFillComesBackIdentical_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("header only") << QByteArray("ADIF log\n<ADIF_VER:5>3.1.0\n<EOH>\n");
+    QTest::newRow("text only") << QByteArray("nothing logged yet\n");
+    QTest::newRow("complete records") << QByteArray(
+        "header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA<EOR>\n");
+    QTest::newRow("other values kept") << QByteArray(
+        "<call:6>dl1abc <dxcc:4>0230 <country:7>Germany <cqz:2>15 <ituz:2>28 <cont:2>eu <EOR> trailing text");
+    QTest::newRow("no CALL, no place") << QByteArray("<BAND:3>20M <EOR>\n<CALL:0><EOR>\n<CALL:3>   <EOR>\n"
+                                                     "<CALL:8>W1ABC//P <EOR>\n<CALL:5>QQ1QQ <EOR>\n");
+    QTest::newRow("data with signs") << QByteArray(
+        "<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:2>US <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <COMMENT:21><EOR> in <data> <x:1> <NOTES_INTL:5>\xc3\xa9t\xc3\xa9 <EOR>");
+    QTest::newRow("type indicators and user fields") << QByteArray(
+        "<USERDEF1:3:S>RIG <EOH><CALL:5:S>W1ABC <DXCC:3:E>291 <COUNTRY:2:S>US <CQZ:1:N>5 <ITUZ:1:N>8 <CONT:2:E>NA "
+        "<RIG:6>IC-705 <APP_X_Y:2:S>ab <EOR>");
+}
+
+void TestAdif::nothingToFillComesBackIdentical()
+{
+    QFETCH(QByteArray, log);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"in.adi"_s), out = dir.filePath(u"out.adi"_s);
+    QVERIFY(writeFile(in, log));
+    const CliRun toFile = adif({in, out});
+    QVERIFY2(toFile.exitCode != 2, qPrintable(toFile.err));
+    QCOMPARE(contents(out), log);
+    QVERIFY(toFile.output.isEmpty());
+    const CliRun throughPipe = adif({}, log);
+    QCOMPARE(throughPipe.output, log);
+    // Standard input and output redirected to files.
+    const QString redirectedOut = dir.filePath(u"redirected.adi"_s);
+    std::FILE *redirectedIn = std::fopen(QFile::encodeName(in).constData(), "r");
+    std::FILE *redirected = std::fopen(QFile::encodeName(redirectedOut).constData(), "w");
+    QVERIFY(redirectedIn && redirected);
+    const CliRun fromRedirection(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirectedIn, redirected);
+    std::fclose(redirectedIn);
+    std::fclose(redirected);
+    QCOMPARE(contents(redirectedOut), log);
+}
+
+void TestAdif::malformedLogLeavesNoOutput_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("error"); // after "prefixbook-cli: IN: "
+    QTest::newRow("length past the end") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1AB")
+                                         << u"record 2, byte offset 20: the data of CALL runs past the end of the log"_s;
+    QTest::newRow("huge length") << QByteArray("<CALL:5>W1ABC <NOTES:99999999999999999999999>x<EOR>")
+                                 << u"record 1, byte offset 14: the data of NOTES runs past the end of the log"_s;
+    QTest::newRow("missing <EOR>") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>DL1AB <BAND:3>20M\n")
+                                   << u"record 2, byte offset 20: the record has no <EOR>"_s;
+    QTest::newRow("length no number") << QByteArray("<CALL:5>W1ABC <EOR><CALL:x5>W1ABC <EOR>")
+                                      << u"record 2, byte offset 19: the length of CALL is no number"_s;
+    QTest::newRow("empty length") << QByteArray("<CALL:>W1ABC <EOR>")
+                                  << u"record 1, byte offset 0: the length of CALL is no number"_s;
+    QTest::newRow("negative length") << QByteArray("<CALL:-5>W1ABC <EOR>")
+                                     << u"record 1, byte offset 0: the length of CALL is no number"_s;
+    QTest::newRow("field without length") << QByteArray("<CALL>W1ABC <EOR>")
+                                          << u"record 1, byte offset 0: CALL has no length"_s;
+    QTest::newRow("binary junk") << QByteArray("<CALL:5>W1ABC <EOR>\n\x00\x01\x02\x03", 24)
+                                 << u"record 2, byte offset 20: binary data"_s;
+    QTest::newRow("binary junk in the header") << QByteArray("header\x07\n<EOH>")
+                                               << u"header, byte offset 6: binary data"_s;
+    QTest::newRow("stray <") << QByteArray("<CALL:5>W1ABC < 5 watts <EOR>")
+                             << u"record 1, byte offset 14: a malformed field name"_s;
+    QTest::newRow("tag past the end") << QByteArray("<CALL:5>W1ABC <EOR><CALL:5")
+                                      << u"record 2, byte offset 19: a tag that runs past the end of the log"_s;
+    QTest::newRow("a second header") << QByteArray("h<EOH><CALL:5>W1ABC<EOR><EOH>")
+                                     << u"record 2, byte offset 24: a second header (<EOH>)"_s;
+}
+
+void TestAdif::malformedLogLeavesNoOutput()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"in.adi"_s), out = dir.filePath(u"out.adi"_s);
+    QVERIFY(writeFile(in, log));
+    const CliRun toNewFile = adif({in, out});
+    QCOMPARE(toNewFile.exitCode, 2);
+    QCOMPARE(toNewFile.err, u"prefixbook-cli: %1: %2\n"_s.arg(in, error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"in.adi"_s});
+    // An existing output stays as it was, as does the input written over.
+    QVERIFY(writeFile(out, "an older log"));
+    QCOMPARE(adif({in, out}).exitCode, 2);
+    QCOMPARE(contents(out), QByteArray("an older log"));
+    QCOMPARE(adif({in, in}).exitCode, 2);
+    QCOMPARE(contents(in), log);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"in.adi"_s, u"out.adi"_s}));
+    // Through a pipe nothing is written either.
+    const CliRun throughPipe = adif({}, log);
+    QCOMPARE(throughPipe.exitCode, 2);
+    QCOMPARE(throughPipe.err, u"prefixbook-cli: standard input: %1\n"_s.arg(error));
+    QVERIFY(throughPipe.output.isEmpty());
+}
+
+void TestAdif::largeLogAcrossBlocks()
+{
+    // Many records, far more than a block of output: each filled, none lost, doubled or cut.
+    QByteArray log = "<EOH>\n", expected = log;
+    for (int i = 0; i < 40000; ++i) {
+        // Call areas 1 to 4: W0 and W5 to W9 have zones of their own.
+        const QByteArray call = (i % 2 ? "W" : "DL") + QByteArray::number(i % 4 + 1) + "ABC";
+        const QByteArray start = "<CALL:" + QByteArray::number(call.size()) + ">" + call + " <BAND:3>20M ";
+        log += start + "<EOR>\n";
+        expected += start
+                    + (i % 2 ? "<DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA "
+                             : "<DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU ")
+                    + "<EOR>\n";
+    }
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.output.size(), expected.size());
+    QVERIFY(run.output == expected);
+}
+
+void TestAdif::recordLargerThanABlock()
+{
+    // A field of several megabytes in the middle of a log: read whole, copied whole.
+    const QByteArray notes(3 << 20, 'x');
+    const QByteArray log = "<CALL:5>W1ABC <EOR>\n<CALL:6>DL1ABC <NOTES:" + QByteArray::number(notes.size()) + ">" + notes
+                           + " <DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU <EOR>\n";
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray expected =
+        "<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>\n" + log.mid(20);
+    QCOMPARE(run.output.size(), expected.size());
+    QVERIFY(run.output == expected);
+}
+
+void TestAdif::errorFarIntoTheLog()
+{
+    // Offsets and record numbers count from the start of the log, however far it has been read.
+    const QByteArray record = "<CALL:5>W1ABC <BAND:3>20M <EOR>\n"; // 32 bytes
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i)
+        log += record;
+    log += "<CALL:5>W1ABC <BAND:x>20M <EOR>\n";
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err,
+             u"prefixbook-cli: standard input: record 100001, byte offset 3200014: the length of BAND is no number\n"_s);
+    QVERIFY(run.output.isEmpty());
+
+    // Standard output appending to a file, written to before the error, is cut back to where it was.
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"in.adi"_s), appended = dir.filePath(u"appended.adi"_s);
+    QVERIFY(writeFile(in, log));
+    QVERIFY(writeFile(appended, "earlier lines\n"));
+    std::FILE *redirectedIn = std::fopen(QFile::encodeName(in).constData(), "r");
+    std::FILE *redirected = std::fopen(QFile::encodeName(appended).constData(), "a");
+    QVERIFY(redirectedIn && redirected);
+    const CliRun toAppended(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirectedIn, redirected);
+    std::fclose(redirectedIn);
+    std::fclose(redirected);
+    QCOMPARE(toAppended.exitCode, 2);
+    QCOMPARE(contents(appended), QByteArray("earlier lines\n"));
+}
+
+void TestAdif::anyCutBetweenReadsGivesTheSameLog_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("mixed log") << MixedLog;
+    QTest::newRow("header without text") << QByteArray("<ADIF_VER:5>3.1.0<EOH><CALL:5>W1ABC<EOR><call:3>3y0j<CQZ:0><eor>");
+    QTest::newRow("malformed at the end") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20");
+    QTest::newRow("binary data") << (MixedLog + "<CALL:5>W1ABC \x01<EOR>");
+    QTest::newRow("no <EOR>") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20M\n");
+}
+
+// The log is read a block at a time: wherever a block ends (in a name, a length, a type, data,
+// text), the filled log, the report and the errors are those of the log read whole.
+void TestAdif::anyCutBetweenReadsGivesTheSameLog()
+{
+    QFETCH(QByteArray, log);
+    const PlaceRowReader file(m_table->path());
+    const CallResolver resolver(file);
+    const auto fill = [&](size_t block) {
+        AdifFiller filler(resolver, true);
+        filler.setReadBlock(block);
+        QByteArray input = log;
+        std::FILE *in = fmemopen(input.data(), size_t(input.size()), "r");
+        QByteArray output;
+        std::string report;
+        QString result;
+        try {
+            result = filler.fill(in, u"log"_s, [&](std::string_view piece) { output.append(piece.data(), qsizetype(piece.size())); }, report)
+                         .text();
+        } catch (const Error &error) {
+            result = error.message();
+            output.clear();
+        }
+        std::fclose(in);
+        return output + QByteArray::fromStdString(report) + result.toUtf8();
+    };
+    const QByteArray whole = fill(size_t(log.size()) + 1);
+    QVERIFY(!whole.isEmpty());
+    for (size_t block = 1; block <= size_t(log.size()); ++block)
+        QCOMPARE(fill(block), whole);
+}
+
+QTEST_APPLESS_MAIN(TestAdif)
+#include "tst_adif.moc"

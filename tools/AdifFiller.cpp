@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+#include "AdifFiller.h"
+
+#include "AdiReader.h"
+#include "Error.h"
+#include "TextEscape.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The fields filled, as ADIF names them, and the place field each comes from.
+constexpr std::array<std::string_view, 5> FieldNames{"DXCC", "COUNTRY", "CQZ", "ITUZ", "CONT"};
+constexpr std::array<size_t, 5> PlaceFields{1, 0, 3, 4, 2};
+constexpr size_t FilledFields = FieldNames.size();
+constexpr size_t Dxcc = 0, Country = 1, Continent = 4;
+constexpr size_t CallField = FilledFields; // found beside them
+constexpr size_t NoField = size_t(-1);
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A name of up to eight characters in upper case, as one number.
+constexpr uint64_t packedName(std::string_view name)
+{
+    uint64_t packed = 0;
+    for (const char ch : name)
+        packed = (packed << 8) | static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return packed;
+}
+
+// Which of the filled fields a name is (NoField for none), or CallField.
+size_t fieldOf(std::string_view name)
+{
+    static constexpr std::array<uint64_t, FilledFields> Packed{packedName(FieldNames[0]), packedName(FieldNames[1]),
+                                                               packedName(FieldNames[2]), packedName(FieldNames[3]),
+                                                               packedName(FieldNames[4])};
+    // Most fields of a record are none of these: their first letter tells at once.
+    const char first = name.empty() ? 0 : char(name[0] & ~0x20);
+    if (name.size() > 7 || name.size() < 3 || (first != 'C' && first != 'D' && first != 'I'))
+        return NoField;
+    const uint64_t packed = packedName(name);
+    if (packed == packedName("CALL"))
+        return CallField;
+    for (size_t i = 0; i < FilledFields; ++i)
+        if (packed == Packed[i])
+            return i;
+    return NoField;
+}
+
+// A whole number written as ADIF writes integers, or empty.
+std::string wholeNumber(const CallResolver::PlaceValue &value)
+{
+    const std::string_view text = trimmed(value.text);
+    double number = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ptr != text.data() + text.size()
+        || text.empty() || number != std::floor(number) || std::fabs(number) > 1e9)
+        return {};
+    return std::to_string(static_cast<long long>(number));
+}
+
+std::optional<long long> parsedWholeNumber(std::string_view text)
+{
+    text = trimmed(text);
+    long long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return number;
+}
+
+bool sameValue(size_t field, std::string_view old, std::string_view value)
+{
+    old = trimmed(old);
+    if (field == Country)
+        return old == value;
+    if (field == Continent)
+        return old.size() == value.size()
+               && std::equal(old.begin(), old.end(), value.begin(),
+                             [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; });
+    return parsedWholeNumber(old) == parsedWholeNumber(value);
+}
+
+bool isBlank(std::string_view text)
+{
+    return trimmed(text).empty();
+}
+
+} // namespace
+
+QString AdifFiller::Summary::text() const
+{
+    return u"%1 records read: %2 filled, %3 changed, %4 unchanged, %5 left alone (%6 without CALL, %7 not resolved)"_s
+        .arg(records)
+        .arg(filled)
+        .arg(changed)
+        .arg(unchanged)
+        .arg(withoutCall + notResolved)
+        .arg(withoutCall)
+        .arg(notResolved);
+}
+
+AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
+    : m_resolver(resolver), m_overwrite(overwrite), m_readBlock(size_t(1) << 20), m_placeValues(resolver.placeCount())
+{
+    m_noEntity[Dxcc] = FieldValue(FieldNames[Dxcc], "0");
+}
+
+AdifFiller::FieldValue::FieldValue(std::string_view name, std::string_view text)
+    : value(text), length(std::to_string(text.size()))
+{
+    if (!text.empty())
+        field = "<" + std::string(name) + ":" + length + ">" + value;
+}
+
+const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resolution)
+{
+    if (resolution.place < 0)
+        return m_noEntity;
+    std::unique_ptr<Values> &values = m_placeValues[size_t(resolution.place)];
+    if (!values) {
+        values = std::make_unique<Values>();
+        const CallResolver::Place place = m_resolver.place(resolution.place);
+        for (size_t i = 0; i < FilledFields; ++i) {
+            const CallResolver::PlaceValue &value = place.fields[PlaceFields[i]];
+            if (value.kind == TableValue::Kind::Null)
+                continue;
+            std::string text;
+            if (i == Country)
+                text = trimmed(value.text);
+            else if (i == Continent)
+                for (const char ch : trimmed(value.text))
+                    text += ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+            else
+                text = wholeNumber(value);
+            (*values)[i] = FieldValue(FieldNames[i], text);
+        }
+    }
+    return *values;
+}
+
+// The filled log as it is written: the part's bytes copied up to an offset, new text between.
+class AdifFiller::Output
+{
+public:
+    static constexpr size_t Block = size_t(1) << 20;
+    explicit Output(const std::function<void(std::string_view piece)> &write) : m_write(write)
+    {
+        m_text.reserve(Block + Block / 4);
+    }
+    void startPart(std::string_view part)
+    {
+        m_part = part;
+        m_copied = 0;
+    }
+    void copyTo(size_t offset)
+    {
+        m_text.append(m_part.substr(m_copied, offset - m_copied));
+        m_copied = offset;
+        if (m_text.size() >= Block) {
+            m_write(m_text);
+            m_text.clear();
+        }
+    }
+    void skipTo(size_t offset) { m_copied = offset; } // what is replaced
+    void append(std::string_view text) { m_text += text; }
+    void finish()
+    {
+        if (!m_text.empty())
+            m_write(m_text);
+        m_text.clear();
+    }
+
+private:
+    const std::function<void(std::string_view piece)> &m_write;
+    std::string m_text;
+    std::string_view m_part;
+    size_t m_copied = 0;
+};
+
+AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName,
+                                     const std::function<void(std::string_view piece)> &write, std::string &report)
+{
+    // The log is read a block at a time into one buffer that stays in the processor's caches;
+    // a record cut by a block's end moves to the buffer's start and is read again with the rest.
+    size_t capacity = std::max<size_t>(1, m_readBlock);
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    size_t filled = 0, start = 0;
+    bool final = false;
+    Output out(write);
+    Summary summary;
+    AdiReader reader(logName);
+    AdiReader::Record record;
+    for (;;) {
+        filled += std::fread(buffer.get() + filled, 1, capacity - filled, log);
+        if (filled < capacity) {
+            if (std::ferror(log))
+                throw Error(u"%1: %2"_s.arg(logName, QString::fromLocal8Bit(std::strerror(errno))));
+            final = true;
+        }
+        const std::string_view part(buffer.get(), filled);
+        reader.setText(part, start, final);
+        out.startPart(part);
+        AdiReader::Result result;
+        while ((result = reader.next(record)) == AdiReader::Result::Record)
+            if (!record.header)
+                fillRecord(record, part, out, report, summary);
+        const size_t done = reader.position();
+        out.copyTo(done);
+        if (result == AdiReader::Result::End)
+            break;
+        std::memmove(buffer.get(), buffer.get() + done, filled - done);
+        filled -= done;
+        start += done;
+        if (done == 0) { // a record larger than the buffer
+            std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), buffer.get(), filled);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+    }
+    out.copyTo(filled);
+    out.finish();
+    return summary;
+}
+
+void AdifFiller::fillRecord(const AdiReader::Record &record, std::string_view log, Output &out, std::string &report,
+                            Summary &summary)
+{
+    ++summary.records;
+    // The first of each field that counts.
+    std::array<size_t, FilledFields + 1> found;
+    found.fill(NoField);
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        const size_t field = fieldOf(record.fields[i].name);
+        if (field != NoField && found[field] == NoField)
+            found[field] = i;
+    }
+    const std::string_view call =
+        found[CallField] == NoField ? std::string_view() : trimmed(record.fields[found[CallField]].value);
+    if (call.empty()) {
+        ++summary.withoutCall;
+        return;
+    }
+    const CallResolver::Resolution resolution = m_resolver.resolve(call);
+    if (!resolution.resolved()) {
+        ++summary.notResolved;
+        return;
+    }
+    const Values &values = valuesOf(resolution);
+
+    // Replace in the order of the fields in the record, then add the missing ones.
+    std::array<std::pair<size_t, size_t>, FilledFields> replaced; // (field in the record, which)
+    size_t replacements = 0;
+    std::array<size_t, FilledFields> missing;
+    size_t missingCount = 0;
+    bool changed = false;
+    for (size_t i = 0; i < FilledFields; ++i) {
+        const std::string &value = values[i].value;
+        if (value.empty())
+            continue;
+        if (found[i] == NoField) {
+            missing[missingCount++] = i;
+            continue;
+        }
+        const AdiReader::Field &field = record.fields[found[i]];
+        if (!isBlank(field.value)) {
+            if (!m_overwrite || sameValue(i, field.value, value))
+                continue;
+            changed = true;
+            report += "record " + std::to_string(record.number) + ", ";
+            appendTsvEscaped(report, call);
+            report += ", ";
+            report += FieldNames[i];
+            report += ": ";
+            appendTsvEscaped(report, field.value);
+            report += " \u2192 ";
+            report += value;
+            report += '\n';
+        }
+        replaced[replacements++] = {found[i], i};
+    }
+    for (size_t r = 1; r < replacements; ++r) // into the record's order (std::sort trips GCC 12's bounds check)
+        for (size_t q = r; q > 0 && replaced[q] < replaced[q - 1]; --q)
+            std::swap(replaced[q], replaced[q - 1]);
+    for (size_t r = 0; r < replacements; ++r) {
+        const AdiReader::Field &field = record.fields[replaced[r].first];
+        const FieldValue &value = values[replaced[r].second];
+        out.copyTo(field.length);
+        out.append(value.length);
+        out.skipTo(field.length + field.lengthSize);
+        out.copyTo(field.data);
+        out.append(value.value);
+        out.skipTo(field.data + field.value.size());
+    }
+    if (missingCount > 0) {
+        // Set apart as the last field is from <EOR>: by its blanks, or by a space after text.
+        const AdiReader::Field &last = record.fields.back();
+        const size_t lastEnd = last.data + last.value.size();
+        std::string_view separator = log.substr(lastEnd, record.endTag - lastEnd);
+        if (separator.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            separator = " ";
+        out.copyTo(record.endTag);
+        for (size_t m = 0; m < missingCount; ++m) {
+            out.append(values[missing[m]].field);
+            out.append(separator);
+        }
+    }
+    const bool filled = replacements > 0 || missingCount > 0;
+    if (changed)
+        ++summary.changed;
+    else if (filled)
+        ++summary.filled;
+    else
+        ++summary.unchanged;
+}
