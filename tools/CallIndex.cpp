@@ -33,6 +33,10 @@ bool CallIndex::add(std::string_view key, uint32_t value)
     place(Slot{packed, value});
     ++m_count;
     m_longestPacked = std::max(m_longestPacked, key.size());
+    if (key.size() >= 2) {
+        uint8_t &longest = m_longestByPair[pairOf(key)];
+        longest = std::max(longest, uint8_t(key.size()));
+    }
     return true;
 }
 
@@ -109,7 +113,9 @@ std::optional<CallIndex::Match> CallIndex::longestPrefix(std::string_view text) 
     }
     if (m_count == 0)
         return std::nullopt;
-    const size_t longest = std::min(text.size(), m_longestPacked);
+    size_t longest = std::min(text.size(), m_longestPacked);
+    if (longest >= 2)
+        longest = std::min<size_t>(longest, std::max<size_t>(1, m_longestByPair[pairOf(text)]));
     uint64_t packed[PackedLength + 1];
     packed[0] = 0;
     for (size_t i = 0; i < longest; ++i)

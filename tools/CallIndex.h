@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,6 +78,12 @@ private:
     unsigned m_shift = 64;
     size_t m_count = 0;
     size_t m_longestPacked = 0;
+    // The longest packed key of two characters or more that begins with each pair of characters:
+    // most callsigns begin with a pair whose keys are short, and longer leading parts of them are
+    // not probed at all.
+    static constexpr size_t Codes = 38;
+    static size_t pairOf(std::string_view text) { return codeOf(text[0]) * Codes + codeOf(text[1]); }
+    std::array<uint8_t, Codes * Codes> m_longestByPair{};
     std::unordered_map<std::string, uint32_t> m_long; // keys longer than PackedLength, upper case
     size_t m_longestLong = 0;
 };

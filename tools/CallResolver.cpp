@@ -92,19 +92,37 @@ void CallResolver::add(CallIndex &index, const PlaceRow &row)
 {
     if (!index.add(row.key, uint32_t(m_places.size())))
         return;
-    StoredPlace &stored = m_places.emplace_back();
-    size_t size = row.key.size();
-    stored.ends[0] = uint32_t(size);
-    for (size_t i = 0; i < row.place.size(); ++i) {
-        size += row.place[i].text.size();
-        stored.ends[i + 1] = uint32_t(size);
-        stored.kinds[i] = row.place[i].kind;
+    if (!sameFieldsAsLast(row)) {
+        StoredFields &fields = m_fields.emplace_back();
+        size_t size = 0;
+        fields.ends[0] = 0;
+        for (size_t i = 0; i < row.place.size(); ++i) {
+            size += row.place[i].text.size();
+            fields.ends[i + 1] = uint32_t(size);
+            fields.kinds[i] = row.place[i].kind;
+        }
+        char *text = storeText(size);
+        fields.text = text;
+        for (const TableValue &value : row.place)
+            text = std::copy(value.text.begin(), value.text.end(), text);
     }
-    char *text = storeText(size);
-    stored.text = text;
-    text = std::copy(row.key.begin(), row.key.end(), text);
-    for (const TableValue &value : row.place)
-        text = std::copy(value.text.begin(), value.text.end(), text);
+    char *key = storeText(row.key.size());
+    std::copy(row.key.begin(), row.key.end(), key);
+    m_places.push_back(StoredPlace{key, uint32_t(row.key.size()), uint32_t(m_fields.size() - 1)});
+}
+
+bool CallResolver::sameFieldsAsLast(const PlaceRow &row) const
+{
+    if (m_fields.empty())
+        return false;
+    const StoredFields &last = m_fields.back();
+    for (size_t i = 0; i < row.place.size(); ++i) {
+        const TableValue &value = row.place[i];
+        if (value.kind != last.kinds[i]
+            || std::string_view(value.text) != std::string_view(last.text + last.ends[i], last.ends[i + 1] - last.ends[i]))
+            return false;
+    }
+    return true;
 }
 
 char *CallResolver::storeText(size_t size)
@@ -125,11 +143,11 @@ char *CallResolver::storeText(size_t size)
 CallResolver::Place CallResolver::place(int32_t index) const
 {
     const StoredPlace &stored = m_places[size_t(index)];
-    const std::string_view text(stored.text, stored.ends.back());
+    const StoredFields &fields = m_fields[stored.fields];
     Place place;
-    place.key = text.substr(0, stored.ends[0]);
+    place.key = std::string_view(stored.key, stored.keySize);
     for (size_t i = 0; i < place.fields.size(); ++i)
-        place.fields[i] = {stored.kinds[i], text.substr(stored.ends[i], stored.ends[i + 1] - stored.ends[i])};
+        place.fields[i] = {fields.kinds[i], std::string_view(fields.text + fields.ends[i], fields.ends[i + 1] - fields.ends[i])};
     return place;
 }
 

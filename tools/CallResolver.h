@@ -68,18 +68,27 @@ private:
 
     // The texts of the places, one after another in large blocks that never move: reading a
     // table of tens of thousands of rows takes milliseconds, and most of them would go to
-    // allocating, copying and first touching memory.
-    struct StoredPlace
+    // allocating, copying and first touching memory. The entries of one entity follow each other
+    // with the same fields, which are kept once for all of them.
+    struct StoredFields
     {
-        const char *text; // the key, then the fields
-        std::array<uint32_t, 9> ends;
+        const char *text;
+        std::array<uint32_t, 9> ends; // of each field; the first starts at 0
         std::array<TableValue::Kind, 8> kinds;
     };
+    struct StoredPlace
+    {
+        const char *key;
+        uint32_t keySize;
+        uint32_t fields; // into m_fields
+    };
     char *storeText(size_t size);
+    bool sameFieldsAsLast(const PlaceRow &row) const;
     std::vector<std::unique_ptr<char[]>> m_textBlocks;
     char *m_freeText = nullptr;
     size_t m_freeSize = 0;
     std::vector<StoredPlace> m_places;
+    std::vector<StoredFields> m_fields;
     int32_t m_firstExactCall = 0;
     CallIndex m_prefixes;
     CallIndex m_exactCalls;

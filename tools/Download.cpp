@@ -4,11 +4,13 @@
 #include "Error.h"
 
 #include <QIODevice>
+#include <QLibrary>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,23 +55,63 @@ QString megabytes(qint64 bytes)
     return u"%1 MiB"_s.arg(double(bytes) / (1024 * 1024), 0, 'g', 3);
 }
 
+// libcurl, loaded when the first download starts rather than with the program: with the TLS,
+// Kerberos, LDAP and other libraries under it, loading it costs every start of the command line
+// more than resolve spends reading its table.
+struct Curl
+{
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+
+    // Null when the library, one of its functions or its start is missing. Once per process,
+    // before the first handle; the command line runs one thread.
+    static const Curl *loaded()
+    {
+        static const Curl *const curl = load();
+        return curl;
+    }
+
+private:
+    static const Curl *load()
+    {
+        static QLibrary library(u"curl"_s, 4);
+        static Curl curl;
+        const auto resolve = [](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        if (!library.load() || !resolve(curl.globalInit, "curl_global_init") || !resolve(curl.easyInit, "curl_easy_init")
+            || !resolve(curl.setopt, "curl_easy_setopt") || !resolve(curl.perform, "curl_easy_perform")
+            || !resolve(curl.getinfo, "curl_easy_getinfo") || !resolve(curl.strerror, "curl_easy_strerror")
+            || !resolve(curl.cleanup, "curl_easy_cleanup") || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return nullptr;
+        return &curl;
+    }
+};
+
 class Handle
 {
 public:
-    Handle()
+    Handle() : m_library(Curl::loaded()), m_curl(nullptr, Cleanup{m_library})
     {
-        // Once per process, before the first handle; the command line runs one thread.
-        static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (initialised == CURLE_OK)
-            m_curl.reset(curl_easy_init());
+        if (m_library)
+            m_curl.reset(m_library->easyInit());
     }
     CURL *get() const { return m_curl.get(); }
+    const Curl &library() const { return *m_library; } // once get() is not null
 
 private:
     struct Cleanup
     {
-        void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+        const Curl *library;
+        void operator()(CURL *curl) const { library->cleanup(curl); }
     };
+    const Curl *m_library;
     std::unique_ptr<CURL, Cleanup> m_curl;
 };
 
@@ -86,40 +128,41 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
     CURL *curl = handle.get();
     if (!curl)
         fail(u"libcurl cannot start"_s);
+    const Curl &library = handle.library();
 
     Transfer transfer{&target, limits.maxBytes, 0, false, false, &progress};
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     const QByteArray agent = QByteArrayLiteral("prefixbook-cli/" PREFIXBOOK_VERSION);
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.stallSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library.setopt(curl, CURLOPT_URL, address.constData());
+    library.setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    library.setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    library.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library.setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+    library.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library.setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    library.setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    library.setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    library.setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    library.setopt(curl, CURLOPT_FAILONERROR, 1L);
+    library.setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    library.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
+    library.setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.stallSeconds));
+    library.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    library.setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds));
+    library.setopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    library.setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library.setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    library.setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    library.setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = library.perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     const char *effective = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    library.getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
     long redirects = 0;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    library.getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
 
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         fail(u"the file is larger than %1, too large for a country file"_s.arg(megabytes(limits.maxBytes)));
@@ -133,7 +176,7 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
         fail(u"refused a redirect to %1: redirects are followed to https:// addresses only"_s.arg(
             QString::fromUtf8(effective)));
     if (result != CURLE_OK)
-        fail(QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(result)));
+        fail(QString::fromUtf8(detail[0] ? detail : library.strerror(result)));
     if (status != 200)
         fail(u"the server answered HTTP %1, not the file"_s.arg(status));
 }

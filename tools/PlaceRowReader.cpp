@@ -15,6 +15,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,17 +25,41 @@ namespace {
 
 // A number as SQLite writes it (a real always with a point or an exponent: 5.0, 37.6), made here:
 // SQLite's own conversion costs more than reading the whole table.
-std::string numberText(const SQLite::Column &field)
+void setNumberText(std::string &number, sqlite3_stmt *select, int column, int type)
 {
     char text[32];
-    if (field.getType() == SQLITE_INTEGER)
-        return std::string(text, std::to_chars(text, text + sizeof text, field.getInt64()).ptr);
-    const double value = field.getDouble();
-    std::string number(text, std::to_chars(text, text + sizeof text, value).ptr);
+    if (type == SQLITE_INTEGER) {
+        number.assign(text, std::to_chars(text, text + sizeof text, sqlite3_column_int64(select, column)).ptr);
+        return;
+    }
+    const double value = sqlite3_column_double(select, column);
+    number.assign(text, std::to_chars(text, text + sizeof text, value).ptr);
     if (std::isfinite(value) && number.find_first_of(".e") == std::string::npos)
         number += ".0";
-    return number;
 }
+
+// A field's number as the row before left it: the rows of one entity follow each other and share
+// their zones and position, so that nearly every number is made into text once, not once a row.
+struct LastNumber
+{
+    int type = SQLITE_NULL;
+    uint64_t bits = 0;
+
+    bool sameAs(int rowType, sqlite3_stmt *select, int column)
+    {
+        uint64_t rowBits;
+        if (rowType == SQLITE_INTEGER) {
+            rowBits = uint64_t(sqlite3_column_int64(select, column));
+        } else {
+            const double value = sqlite3_column_double(select, column);
+            std::memcpy(&rowBits, &value, sizeof value);
+        }
+        const bool same = rowType == type && rowBits == bits;
+        type = rowType;
+        bits = rowBits;
+        return same;
+    }
+};
 
 } // namespace
 
@@ -97,23 +124,37 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
             const QString name = column(field);
             columns << (name.isEmpty() ? u"NULL"_s : name);
         }
-        SQLite::Statement select(*m_db, utf8(u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), quotedIdentifier(table))));
+        // The engine's own calls: the wrapper's columns cost more than the values they hand out.
+        sqlite3 *const db = m_db->getHandle();
+        sqlite3_stmt *prepared = nullptr;
+        const std::string query = utf8(u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), quotedIdentifier(table)));
+        if (const int prepare = sqlite3_prepare_v2(db, query.c_str(), int(query.size()), &prepared, nullptr);
+            prepare != SQLITE_OK)
+            throw SQLite::Exception(db, prepare);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> select(prepared, sqlite3_finalize);
+        sqlite3_stmt *const statement = select.get();
         PlaceRow row;
-        while (select.executeStep()) {
-            const SQLite::Column key = select.getColumn(0);
-            row.key.assign(key.getText(""), size_t(key.getBytes()));
+        std::array<LastNumber, std::tuple_size_v<decltype(row.place)>> lastNumbers;
+        for (int step; (step = sqlite3_step(statement)) != SQLITE_DONE;) {
+            if (step != SQLITE_ROW)
+                throw SQLite::Exception(db, step);
+            const char *const key = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            row.key.assign(key ? key : "", size_t(sqlite3_column_bytes(statement, 0)));
             for (int i = 0; i < int(row.place.size()); ++i) {
-                const SQLite::Column field = select.getColumn(i + 1);
+                const int column = i + 1;
                 TableValue &value = row.place[size_t(i)];
-                switch (field.getType()) {
+                switch (const int type = sqlite3_column_type(statement, column)) {
                 case SQLITE_INTEGER:
                 case SQLITE_FLOAT:
+                    // The text stays from the row before when the number did.
+                    if (!lastNumbers[size_t(i)].sameAs(type, statement, column) || value.kind != TableValue::Kind::Number)
+                        setNumberText(value.text, statement, column, type);
                     value.kind = TableValue::Kind::Number;
-                    value.text = numberText(field);
                     break;
                 case SQLITE_TEXT:
                     value.kind = TableValue::Kind::Text;
-                    value.text.assign(field.getText(), size_t(field.getBytes()));
+                    value.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                      size_t(sqlite3_column_bytes(statement, column)));
                     break;
                 default:
                     value.kind = TableValue::Kind::Null;

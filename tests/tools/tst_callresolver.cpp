@@ -175,6 +175,10 @@ void TestCallResolver::indexFindsLongestKeyAtAnyLength_data()
     QTest::newRow("between long keys") << QByteArray("ABCDEFGHIJKL") << 11 << 11;
     QTest::newRow("short key") << QByteArray("AB1") << 2 << 2;
     QTest::newRow("slash in the key") << QByteArray("AB/C/D") << 4 << 4;
+    // A one-character key below a pair of characters with longer keys and below one without.
+    QTest::newRow("one character, its pair holds none") << QByteArray("K1ABC") << 1 << 1;
+    QTest::newRow("one character, its pair holds longer") << QByteArray("KH7ABC") << 1 << 1;
+    QTest::newRow("longer key of the pair") << QByteArray("KH6ABC") << 3 << 3;
     QTest::newRow("first added wins") << QByteArray("XY") << 20 << 2;
     QTest::newRow("same code, other character") << QByteArray("0") << -1 << 0;
     QTest::newRow("nothing") << QByteArray("ZZZ") << -1 << 0;
@@ -186,7 +190,7 @@ void TestCallResolver::indexFindsLongestKeyAtAnyLength()
     QFETCH(int, value);
     QFETCH(int, length);
     CallIndex index;
-    for (const char *key : {"AB", "ABCDEFGHI", "abcdefghij", "ABCDEFGHIJK", "ABCDEFGHIJKLM", "AB/C"})
+    for (const char *key : {"AB", "ABCDEFGHI", "abcdefghij", "ABCDEFGHIJK", "ABCDEFGHIJKLM", "AB/C", "K", "kh6"})
         QVERIFY(index.add(key, uint32_t(std::strlen(key))));
     QVERIFY(index.add("xy", 20));
     QVERIFY(index.add("XY", 21));
