@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "PlanReport.h"
 #include "Provenance.h"
+#include "TableFile.h"
 #include "TableWriter.h"
 #include "TerminalProgress.h"
 
@@ -50,7 +51,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
-                                 .arg(TableWriter::tableName(table))
+                                 .arg(TableFile::tableName(table))
                                  .arg(records.records.size())
                                  .arg(file.entities().size())
                                  .arg(records.exactCalls.size());

@@ -176,17 +176,12 @@ void applyTable(SQLite::Database &db, const StoredTable &table, const TablePlan 
 
 } // namespace
 
-QString TableWriter::tableName(const QString &fileName)
-{
-    return TableFile::tableName(fileName);
-}
-
 void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &prefixes,
                          const QList<PrefixRecord> &exactCalls, const std::optional<Provenance> &provenance,
                          const Progress &progress)
 {
     const QFileInfo target(fileName);
-    const QString table = tableName(fileName);
+    const QString table = TableFile::tableName(fileName);
     if (table.isEmpty())
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 

@@ -21,9 +21,6 @@ public:
     // Told how many of the rows are written so far, now and then while a table is written.
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
-    // The table name that the file of this name holds.
-    static QString tableName(const QString &fileName);
-
     // Creates the file anew with the records, replacing an existing file. The file is written
     // under a temporary name in the same folder and renamed over fileName only when complete,
     // so that a failure leaves an existing file as it was.

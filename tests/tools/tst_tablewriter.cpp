@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "Schema.h"
 #include "FileContents.h"
+#include "TableFile.h"
 #include "TableWriter.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -77,7 +78,7 @@ void TestTableWriter::tableNameFromFile_data()
 void TestTableWriter::tableNameFromFile()
 {
     QFETCH(QString, fileName);
-    QTEST(TableWriter::tableName(fileName), "table");
+    QTEST(TableFile::tableName(fileName), "table");
 }
 
 void TestTableWriter::writesRecords()
