@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Cli.h"
 
+#include "BatchIo.h"
 #include "BatchLookup.h"
 #include "Commands.h"
 #include "CommandLine.h"
@@ -12,10 +13,14 @@
 #include "TableFile.h"
 #include "UpdateCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <QDir>
+#include <QFileDevice>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -153,12 +158,11 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
         if (callsigns.isEmpty()) {
             missing = batch.resolveStream(input, output);
         } else {
-            std::string lines;
+            OutputBuffer lines(output);
             for (const QString &callsign : std::as_const(callsigns))
-                if (!callsign.isEmpty() && !batch.resolve(callsign.toStdString(), lines))
+                if (!callsign.isEmpty() && !batch.resolve(callsign.toStdString(), lines.text()))
                     ++missing;
-            if (std::fwrite(lines.data(), 1, lines.size(), output) != lines.size() || std::fflush(output) != 0)
-                throw std::runtime_error("cannot write the output");
+            lines.flush();
         }
         return missing == 0 ? Done : Failed;
     } catch (const Error &error) {
@@ -171,10 +175,8 @@ int lookup(const QStringList &arguments, const QString &programDir, QTextStream 
     return Usage; // an error, not a callsign without a prefix
 }
 
-} // namespace
-
-int runCli(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
-           std::FILE *input, std::FILE *output)
+int runCommand(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
+               std::FILE *input, std::FILE *output)
 {
     if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
         out << usage();
@@ -200,4 +202,36 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
     if (arguments[0] == u"info"_s)
         return runInfo(arguments.mid(1), programDir, out, err);
     return usageError(err, u"unknown command '%1'"_s.arg(arguments[0]));
+}
+
+// Why standard output, through either channel, lost something the command wrote, in the system's
+// words; nothing when all of it went out. A full disk or a closed pipe shows only here: writes
+// are buffered, and the commands print as they go.
+std::optional<QString> outputFailure(QTextStream &out, std::FILE *output)
+{
+    out.flush();
+    if (out.status() == QTextStream::WriteFailed) {
+        const auto *device = qobject_cast<const QFileDevice *>(out.device());
+        return device ? device->errorString() : QString::fromLocal8Bit(std::strerror(EIO));
+    }
+    errno = 0;
+    const bool flushed = std::fflush(output) == 0;
+    if (flushed && !std::ferror(output))
+        return std::nullopt;
+    // An earlier write that failed leaves the error flag but not always errno.
+    return QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+}
+
+} // namespace
+
+int runCli(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
+           std::FILE *input, std::FILE *output)
+{
+    const int exitCode = runCommand(arguments, programDir, out, err, input, output);
+    const std::optional<QString> failure = outputFailure(out, output);
+    // A command that ended in an error has said why already, a failed write included.
+    if (!failure || exitCode == Usage)
+        return exitCode;
+    error(err, u"cannot write the output: %1"_s.arg(*failure));
+    return Usage;
 }

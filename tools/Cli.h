@@ -10,6 +10,8 @@ class QTextStream;
 
 // prefixbook-cli: arguments without the program's name; programDir is where the default table
 // lies. Returns the exit code: 0 done, 1 failed (for lookup: some prefix not found), 2 wrong usage
-// (for lookup: any error). Batch lookups read input and write output directly, for speed.
+// (for lookup: any error). Batch lookups read input and write output directly, for speed. Both
+// channels to standard output, out and output, are flushed at the end: a write that failed
+// there, or earlier, is an error (2), "prefixbook-cli: cannot write the output: REASON".
 int runCli(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
            std::FILE *input = stdin, std::FILE *output = stdout);

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -38,6 +40,8 @@ private slots:
     void dryRunCreatesNothing();
     void malformedFileChangesNothing_data();
     void malformedFileChangesNothing();
+    void failedOutputIsAnError_data();
+    void failedOutputIsAnError();
 };
 
 void TestPrefixbookCli::usage_data()
@@ -173,6 +177,80 @@ void TestPrefixbookCli::malformedFileChangesNothing()
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
     QCOMPARE(files, QStringList({Schema::FileName, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::failedOutputIsAnError_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // TABLE, SOURCE and URL stand for the files of the test
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("--help") << QStringList{u"--help"_s} << QByteArray();
+    QTest::newRow("--version") << QStringList{u"--version"_s} << QByteArray();
+    QTest::newRow("info") << QStringList{u"info"_s, u"TABLE"_s} << QByteArray();
+    QTest::newRow("import") << QStringList{u"import"_s, u"SOURCE"_s, u"TABLE"_s} << QByteArray();
+    QTest::newRow("import --dry-run") << QStringList{u"import"_s, u"--dry-run"_s, u"SOURCE"_s, u"TABLE"_s}
+                                      << QByteArray();
+    QTest::newRow("update --dry-run") << QStringList{u"update"_s, u"--dry-run"_s, u"--table"_s, u"TABLE"_s,
+                                                     u"--url"_s, u"URL"_s}
+                                      << QByteArray();
+    QTest::newRow("lookup") << QStringList{u"lookup"_s, u"--table"_s, u"TABLE"_s, u"G1ABC"_s} << QByteArray();
+    QTest::newRow("lookup, standard input") << QStringList{u"lookup"_s, u"--table"_s, u"TABLE"_s}
+                                            << QByteArray("G1ABC\n");
+    QTest::newRow("resolve") << QStringList{u"resolve"_s, u"--table"_s, u"TABLE"_s, u"G1ABC"_s} << QByteArray();
+    QTest::newRow("resolve, standard input") << QStringList{u"resolve"_s, u"--table"_s, u"TABLE"_s}
+                                             << QByteArray("G1ABC\n");
+    QTest::newRow("adif") << QStringList{u"adif"_s, u"--table"_s, u"TABLE"_s} << QByteArray("<CALL:5>G1ABC<EOR>\n");
+}
+
+// The program itself, its standard output a device that is always full: every command sees the
+// write fail and ends in an error, whichever way it prints.
+void TestPrefixbookCli::failedOutputIsAnError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(Schema::FileName);
+    QVERIFY(writeFile(source, QByteArray(countryFile).replace("=GB0ABC;", "=GB0ABC =VER20250101;")));
+    if (!arguments.contains(u"import"_s))
+        QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+
+    // update fetches the country file from a server of the test's own, for two minutes at most.
+    QProcess server;
+    QString url;
+    if (arguments.contains(u"URL"_s)) {
+        QVERIFY(writeFile(table + u".csv"_s,
+                          QByteArray(countryFile).replace("G 2E M =GB0ABC;", "G 2E 2F M =GB0ABC =VER20250201;")));
+        server.start(u"timeout"_s, {u"120"_s, u"python3"_s, u"-u"_s, u"-m"_s, u"http.server"_s, u"--bind"_s,
+                                    u"127.0.0.1"_s, u"--directory"_s, dir.path(), u"0"_s});
+        QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
+        QString banner;
+        QRegularExpressionMatch port;
+        while (!(port = QRegularExpression(u"port (\\d+)"_s).match(banner)).hasMatch() && server.waitForReadyRead(30000))
+            banner += QString::fromUtf8(server.readAllStandardOutput());
+        QVERIFY2(port.hasMatch(), qPrintable(banner));
+        url = u"http://127.0.0.1:%1/DXCC22.db.csv"_s.arg(port.captured(1));
+    }
+    for (QString &argument : arguments)
+        argument = argument == u"TABLE"_s ? table : argument == u"SOURCE"_s ? source : argument == u"URL"_s ? url : argument;
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"no_proxy"_s, u"127.0.0.1"_s);
+    cli.setProcessEnvironment(environment);
+    cli.setStandardOutputFile(u"/dev/full"_s);
+    cli.start(QStringLiteral(PREFIXBOOK_CLI), arguments);
+    QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
+    cli.write(input);
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(60000));
+    server.kill();
+    server.waitForFinished(10000);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 2);
+    const QString message = u"prefixbook-cli: cannot write the output: No space left on device\n"_s;
+    QVERIFY2(err.endsWith(message) && err.count(message) == 1, qPrintable(err));
 }
 
 QTEST_APPLESS_MAIN(TestPrefixbookCli)
