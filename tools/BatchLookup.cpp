@@ -51,7 +51,7 @@ const std::string &BatchLookup::rowText(int row)
 bool BatchLookup::resolve(std::string_view callsign, std::string &out)
 {
     const int row = findRow(callsign);
-    out.append(callsign);
+    appendTsvEscaped(out, callsign);
     if (row < 0) {
         out += "\tnot found\n";
         return false;

@@ -11,8 +11,8 @@
 
 // Runs the window's prefix search for many callsigns at once, over an in-memory index of the
 // table, and writes one tab-separated line per callsign: the callsign as given, then the found
-// record's fields in table order (line breaks, tabs and backslashes in a value escaped as \n, \r,
-// \t and \\), or the callsign and "not found".
+// record's fields in table order, or the callsign and "not found"; line breaks, tabs, backslashes
+// and NUL in the callsign or a value escaped as \n, \r, \t, \\ and \0 (appendTsvEscaped).
 class BatchLookup
 {
 public:

@@ -46,6 +46,7 @@ void appendTsvEscaped(std::string &out, std::string_view text)
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
         default: out += ch; break;
         }
     }

@@ -60,6 +60,8 @@ private slots:
     void answersAsTheWindowsSearch();
     void printsWholeRowsEscaped();
     void readsStandardInput();
+    void escapesTheCallsign_data();
+    void escapesTheCallsign();
     void errors_data();
     void errors();
 };
@@ -127,6 +129,42 @@ void TestLookupCli::readsStandardInput()
 
     const Run allFound = runLookup({u"--table"_s, fixture.path()}, "ua9a\nk1\n");
     QCOMPARE(allFound.exitCode, 0);
+}
+
+void TestLookupCli::escapesTheCallsign_data()
+{
+    QTest::addColumn<QByteArray>("callsign");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("prefix"); // empty: not found
+    QTest::newRow("tab") << QByteArray("ua1\tx") << u"ua1\\tx"_s << u"UA"_s;
+    QTest::newRow("backslash") << QByteArray("ua\\9") << u"ua\\\\9"_s << u"UA"_s;
+    QTest::newRow("NUL") << QByteArray("k\0z", 3) << u"k\\0z"_s << u"K"_s;
+    QTest::newRow("carriage return") << QByteArray("k\rz") << u"k\\rz"_s << u"K"_s;
+    QTest::newRow("not found") << QByteArray("q\t\\") << u"q\\t\\\\"_s << QString();
+}
+
+// A callsign's tab, backslash or NUL never shifts the columns: each line has as many fields as
+// the callsign's answer, whether the callsign came as an argument or on standard input.
+void TestLookupCli::escapesTheCallsign()
+{
+    QFETCH(QByteArray, callsign);
+    QFETCH(QString, written);
+    QFETCH(QString, prefix);
+    Fixture fixture;
+    const Run plain = runLookup({u"--table"_s, fixture.path(), prefix.isEmpty() ? u"q"_s : prefix});
+    const qsizetype fields = plain.output.count(u'\t') + 1;
+    const auto check = [&](const Run &run) {
+        QCOMPARE(run.exitCode, prefix.isEmpty() ? 1 : 0);
+        QVERIFY2(run.output.endsWith(u'\n') && run.output.count(u'\n') == 1, qPrintable(run.output));
+        const QStringList line = run.output.chopped(1).split(u'\t');
+        QCOMPARE(line.size(), fields);
+        QCOMPARE(line[0], written);
+        QCOMPARE(line[1], prefix.isEmpty() ? u"not found"_s : prefix);
+    };
+    check(runLookup({u"--table"_s, fixture.path()}, callsign + '\n'));
+    if (QTest::currentTestFailed())
+        return;
+    check(runLookup({u"--table"_s, fixture.path(), QString::fromUtf8(callsign)}));
 }
 
 void TestLookupCli::errors_data()

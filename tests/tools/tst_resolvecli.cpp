@@ -58,6 +58,8 @@ void TestResolveCli::lines_data()
     QTest::newRow("tsv not found") << u"tsv"_s << QByteArray("QQ1QQ") << QByteArray("QQ1QQ\tnot found\t\t\t\t\t\t\t\t\t\n");
     QTest::newRow("tsv invalid, escaped") << u"tsv"_s << QByteArray("W1\tA\\B")
                                           << QByteArray("W1\\tA\\\\B\tinvalid\t\t\t\t\t\t\t\t\t\n");
+    QTest::newRow("tsv invalid, NUL escaped") << u"tsv"_s << QByteArray("W1\0AB", 5)
+                                              << QByteArray("W1\\0AB\tinvalid\t\t\t\t\t\t\t\t\t\n");
     QTest::newRow("json prefix") << u"json"_s << QByteArray("w1abc/0")
                                  << QByteArray(R"({"call":"w1abc/0","rule":"prefix","match":"W0","country":"United States",)"
                                                R"("dxcc":291,"continent":"NA","cq":4,"itu":7,"lat":37.6,"lon":-91.87,"utc":-5.0})"
