@@ -226,12 +226,25 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
             return {Rule::Exact, int32_t(*place)};
     }
 
+    // Some exact calls are listed in one order (KH8S/W8TN) and logged in the other (W8TN/KH8S).
+    if (count == 2) {
+        char swapped[MaxLength];
+        char *end = std::copy(parts[1].begin(), parts[1].end(), swapped);
+        *end++ = '/';
+        end = std::copy(parts[0].begin(), parts[0].end(), end);
+        if (const auto place = m_exactCalls.find(std::string_view(swapped, size_t(end - swapped))))
+            return {Rule::Exact, int32_t(*place)};
+    }
+
     const std::string_view last = parts[count - 1];
     if (last.size() == 1 && isDigit(last[0])) {
         --count;
         if (count == 1) {
             char buffer[MaxLength + 1];
-            return byPrefix(withCallArea(parts[0], last[0], buffer));
+            if (const Resolution inArea = byPrefix(withCallArea(parts[0], last[0], buffer)); inArea.resolved())
+                return inArea;
+            // No prefix begins the call in that area (JD1BNN/3 as JD3BNN): the call itself says.
+            return byCallsign(parts[0]);
         }
         // A prefix as well as a call area (DL/W1ABC/4): the prefix says more.
     }
@@ -250,5 +263,8 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
     for (size_t i = 0; i < count; ++i)
         if (i != location && parts[i].size() > parts[callPart].size())
             callPart = i;
-    return byCallsign(parts[callPart]);
+    if (const Resolution byCall = byCallsign(parts[callPart]); byCall.resolved())
+        return byCall;
+    // Of three parts, the first may be the only one a prefix begins (W1AB/QQ/QX1QQ).
+    return byPrefix(call);
 }

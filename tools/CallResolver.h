@@ -15,12 +15,14 @@
 //  2. a part /MM or /AM after the first: maritime or aeronautical mobile, no entity;
 //  3. operating suffixes that name no place (/P, /M, /QRP, /A, /LH, ...) are dropped, and what
 //     is left is tried as an exact callsign again (=3D2EU answers 3D2EU/P);
-//  4. call/digit (UA9ABC/1): the callsign with that call area in place of its own (UA1ABC);
-//  5. prefix/call and call/prefix (DL/W1ABC, VE1CWJ/VP9): the part that names the place
+//  4. two parts that, swapped, are an exact callsign (W8TN/KH8S for =KH8S/W8TN): that entry;
+//  5. call/digit (UA9ABC/1): the callsign with that call area in place of its own (UA1ABC);
+//     when no prefix begins that (JD1BNN/3 as JD3BNN), the callsign as it is;
+//  6. prefix/call and call/prefix (DL/W1ABC, VE1CWJ/VP9): the part that names the place
 //     decides, the shorter one (on a tie, the one that is a prefix of the table, then the one
 //     that does not look like a callsign, then the first); when it is no prefix at all, the
-//     other part as a callsign;
-//  6. the longest leading part of the callsign that is a prefix of the table, at any length.
+//     other part as a callsign; when that finds nothing either, the whole call by rule 7;
+//  7. the longest leading part of the callsign that is a prefix of the table, at any length.
 // Letters count without regard to case. A callsign is made of letters, digits and single
 // slashes between its parts, at most MaxLength characters; anything else is invalid.
 class CallResolver
@@ -62,9 +64,9 @@ public:
 
 private:
     void add(CallIndex &index, const PlaceRow &row);
-    Resolution byCallsign(std::string_view call) const; // rules 1 and 6
-    Resolution byPrefix(std::string_view call) const;   // rule 6
-    Resolution withParts(std::string_view call) const;  // rules 2 to 5, for a call with slashes
+    Resolution byCallsign(std::string_view call) const; // rules 1 and 7
+    Resolution byPrefix(std::string_view call) const;   // rule 7
+    Resolution withParts(std::string_view call) const;  // rules 2 to 6, for a call with slashes
 
     // The texts of the places, one after another in large blocks that never move: reading a
     // table of tens of thousands of rows takes milliseconds, and most of them would go to

@@ -15,7 +15,7 @@ namespace {
 
 const QStringList Entities{u"K"_s,   u"KL"_s, u"KH6"_s,   u"KG4"_s,  u"CE9"_s, u"DL"_s,    u"UA"_s,
                            u"UA9"_s, u"VE"_s, u"VP9"_s,   u"VP2E"_s, u"3D2"_s, u"3D2/r"_s, u"3Y/b"_s,
-                           u"EA"_s,  u"G"_s,  u"LA"_s,    u"F"_s};
+                           u"EA"_s,  u"G"_s,  u"LA"_s,    u"F"_s,   u"KH8/s"_s, u"JA"_s, u"JD/o"_s};
 
 } // namespace
 
@@ -77,6 +77,13 @@ void TestCallResolver::rules_data()
     row("two suffixes", "EA1ABC/P/QRP", "prefix", "EA", "Spain", "14");
     row("exact once the suffix is gone", "3D2EU/P", "exact", "3D2EU", "Rotuma Island", "32");
     row("a suffix on its own side of the exact call", "3D2AG/P", "exact", "3D2AG/P", "Rotuma Island", "32");
+    // Two parts the other way round from an exact call: the exact call decides.
+    row("swapped exact call", "W8TN/KH8S", "exact", "KH8S/W8TN", "Swains Island", "32");
+    row("swapped exact call, lower case", "w8tn/kh8s", "exact", "KH8S/W8TN", "Swains Island", "32");
+    row("swapped exact call and a suffix", "W8TN/KH8S/P", "exact", "KH8S/W8TN", "Swains Island", "32");
+    row("swapped exact call over a prefix", "KG4/W1AW", "exact", "W1AW/KG4", "Guantanamo Bay", "8");
+    row("exact call in its own order", "KH8S/W8TN", "exact", "KH8S/W8TN", "Swains Island", "32");
+    row("swapped, no exact call", "W8TN/KH6", "prefix", "KH6", "Hawaii", "31");
     // call/digit: the call's own prefix with that call area.
     row("call area into Europe", "UA9ABC/1", "prefix", "U", "European Russia", "16");
     row("call area into Asia", "UA1ABC/9", "prefix", "UA9", "Asiatic Russia", "17");
@@ -84,6 +91,10 @@ void TestCallResolver::rules_data()
     row("call area, zone of the area", "VE1ABC/3", "prefix", "VE3", "Canada", "4");
     row("call area and a suffix", "UA9ABC/3/P", "prefix", "U", "European Russia", "16");
     row("call area, digit first in the call", "2E0ABC/9", "prefix", "2E", "England", "14");
+    row("call area of another prefix", "JA1ABC/3", "prefix", "JA", "Japan", "25");
+    row("call area no prefix begins", "JD1BNN/3", "prefix", "JD1", "Ogasawara", "27");
+    row("call area no prefix begins, with a suffix", "jd1bnn/3/p", "prefix", "JD1", "Ogasawara", "27");
+    row("call area no prefix begins, nor the call", "QQ1QQ/3", "not found", "", "", "");
     // prefix/call and call/prefix: the part that names the place decides.
     row("prefix/call", "DL/W1ABC", "prefix", "DL", "Fed. Rep. of Germany", "14");
     row("prefix/call/suffix", "DL/W1ABC/P", "prefix", "DL", "Fed. Rep. of Germany", "14");
@@ -99,6 +110,7 @@ void TestCallResolver::rules_data()
     row("a prefix beside a call area", "DL/W1ABC/4", "prefix", "DL", "Fed. Rep. of Germany", "14");
     row("no place in the short part", "W1ABC/QQ", "prefix", "W", "United States", "5");
     row("no place, the call is exact", "QQ/AA0NN", "exact", "AA0NN", "Alaska", "1");
+    row("no place in the short part nor the long one", "W1AB/QQ/QX1QQ", "prefix", "W", "United States", "5");
     // The longest prefix, at any length.
     row("longest prefix", "KL7XYZ", "prefix", "KL", "Alaska", "1");
     row("longest prefix with its zone", "AH6XX", "prefix", "AH6", "Hawaii", "31");
