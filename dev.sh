@@ -70,15 +70,26 @@ case "${1:-}" in
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure --timeout 900)
 
-    # The search under libFuzzer for a bounded time, from the corpus kept in tests/fuzz/corpus.
+    # The search and the readers of files from outside (ADIF logs, country files) under
+    # libFuzzer, each for FUZZ_SECONDS (120 by default), from the seeds kept in tests/fuzz/corpus*;
+    # what a run adds stays in a temporary folder. A crash, a hang (-timeout), a leak, memory beyond
+    # libFuzzer's limit or a sanitizer report ends the run with an error.
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
       -DPREFIXBOOK_FUZZ=ON
-    cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_search
+    cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_search fuzz_adif fuzz_countryfile
     fuzz_work=$(mktemp -d)
     trap 'rm -rf "$fuzz_work"' EXIT
-    ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/fuzz_search -max_total_time="${FUZZ_SECONDS:-120}" -timeout=20 \
-      -print_final_stats=1 "$fuzz_work" tests/fuzz/corpus
-    echo "fuzz_search: no crash, no disagreement in ${FUZZ_SECONDS:-120} s"
+    fuzz() { # TARGET CORPUS DETECT_LEAKS
+      mkdir "$fuzz_work/$1"
+      ASAN_OPTIONS=detect_leaks=$3 LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "build-fuzz/tests/$1" -max_total_time="${FUZZ_SECONDS:-120}" -timeout=20 -print_final_stats=1 \
+        "$fuzz_work/$1" "tests/fuzz/$2"
+      echo "$1: no crash, hang, leak or sanitizer report in ${FUZZ_SECONDS:-120} s"
+    }
+    fuzz fuzz_search corpus 0
+    fuzz fuzz_adif corpus_adif 1
+    fuzz fuzz_countryfile corpus_countryfile 1
     ;;
   *)
     echo "usage: $0 run|test" >&2
