@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the ADIF reader and the filler behind it with any log, against a small table made once
-// from a cut of the country file: no crash, no exception but the reader's Error, and the same log
-// (or the same error) whether the log is read in one block or in blocks of a few bytes.
+// from a cut of the country file: no crash, no exception but the reader's Error, the same log (or
+// the same error) whether the log is read in one block or in blocks of a few bytes, and a filled
+// log that reads again with nothing left to fill.
 #include "AdifFiller.h"
 #include "CallResolver.h"
 #include "CountryFile.h"
@@ -101,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      qPrintable(whole.error), whole.log.c_str(), 1 + size % 13, qPrintable(inPieces.error),
                      inPieces.log.c_str());
         std::abort();
+    }
+    // A filled log reads as a log again, and has nothing left to fill.
+    if (whole.error.isEmpty() && !whole.log.empty()) {
+        std::string filledLog = whole.log;
+        const Filled again = fill(filledLog, false, filledLog.size() + 1);
+        if (!again.error.isEmpty() || again.log != whole.log) {
+            std::fprintf(stderr, "filled once:\n%s\nfilled again: %s\n%s\n", whole.log.c_str(), qPrintable(again.error),
+                         again.log.c_str());
+            std::abort();
+        }
     }
     const Filled overwritten = fill(input, true, size + 1);
     if (overwritten.error != whole.error) {
