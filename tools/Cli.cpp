@@ -210,7 +210,7 @@ int runCommand(const QStringList &arguments, const QString &programDir, QTextStr
 }
 
 // Why standard output, through either channel, lost something the command wrote, in the system's
-// words; nothing when all of it went out. A full disk or a closed pipe shows only here: writes
+// words; nothing when all of it went out. A full disk may show only here: writes
 // are buffered, and the commands print as they go.
 std::optional<QString> outputFailure(QTextStream &out, std::FILE *output)
 {
