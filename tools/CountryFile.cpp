@@ -4,12 +4,14 @@
 #include "Error.h"
 #include "Schema.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
+#include <QStringTokenizer>
 
 #include <algorithm>
 #include <cmath>
@@ -227,67 +229,89 @@ public:
         return fields;
     }
 
-    QList<Entity> csv(const QStringList &lines)
+    // Takes the next line of the file, numbered from 1; blank lines count.
+    void line(const QString &text, int number)
     {
-        QList<Entity> entities;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const int line = int(i + 1);
-            if (lines[i].trimmed().isEmpty())
-                continue;
-            const QStringList fields = csvFields(lines[i], line);
-            if (fields.size() != 10)
-                fail(line, u"expected 10 comma-separated fields, found %1"_s.arg(fields.size()));
-            Entity entity;
-            entity.line = line;
-            setNameAndPrefix(entity, fields[1], fields[0], line);
-            entity.dxcc = integer(fields[2], u"DXCC entity number"_s, 1, 999, line);
-            entity.place = place({fields[4], fields[5], fields[3], fields[6], fields[7], fields[8]}, line);
-            const QString list = fields[9].trimmed();
-            if (!list.endsWith(u';'))
-                fail(line, u"the prefix list does not end with ';'"_s);
-            items(entity, list.chopped(1), u' ', line);
-            entities.append(entity);
+        if (!m_format) {
+            // The first entity tells the format: a cty.dat header ends with ':', a cty.csv line has ten fields.
+            const QString head = text.trimmed();
+            if (head.isEmpty())
+                return;
+            if (head.endsWith(u':'))
+                m_format = CountryFile::Format::Dat;
+            else if (head.count(u',') >= 9)
+                m_format = CountryFile::Format::Csv;
+            else
+                fail(number, u"not a country file: expected an entity of cty.csv (ten comma-separated fields) "
+                             "or a header of cty.dat (fields ended by ':')"_s);
         }
-        return entities;
+        if (*m_format == CountryFile::Format::Csv)
+            csvLine(text, number);
+        else
+            datLine(text.trimmed(), number);
     }
 
-    QList<Entity> dat(const QStringList &lines)
+    // The format and the entities once every line was taken.
+    CountryFile::Format format() const { return *m_format; }
+    QList<Entity> finish()
     {
-        QList<Entity> entities;
-        std::optional<Entity> open; // the entity whose prefix list is being read
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const int line = int(i + 1);
-            const QString text = lines[i].trimmed();
-            if (text.isEmpty())
-                continue;
-            if (!open) {
-                QStringList fields = text.split(u':');
-                if (fields.size() != 9 || !fields.last().trimmed().isEmpty())
-                    fail(line, u"expected an entity header of 8 fields, each ended by ':'"_s);
-                Entity entity;
-                entity.line = line;
-                setNameAndPrefix(entity, fields[0], fields[7], line);
-                entity.place = place(fields.mid(1, 6), line);
-                open = entity;
-                continue;
-            }
-            if (text.contains(u':'))
-                fail(line, u"the prefix list of '%1' does not end with ';' before the next entity"_s.arg(open->name));
-            const qsizetype end = text.indexOf(u';');
-            if (end >= 0 && end != text.size() - 1)
-                fail(line, u"unexpected text after ';'"_s);
-            items(*open, end >= 0 ? text.left(end) : text, u',', line);
-            if (end >= 0) {
-                entities.append(*open);
-                open.reset();
-            }
-        }
-        if (open)
-            fail(open->line, u"the prefix list of '%1' does not end with ';'"_s.arg(open->name));
-        return entities;
+        if (!m_format)
+            throw Error(u"%1: the file holds no entities"_s.arg(m_source));
+        if (m_open)
+            fail(m_open->line, u"the prefix list of '%1' does not end with ';'"_s.arg(m_open->name));
+        return std::move(m_entities);
     }
 
 private:
+    void csvLine(const QString &text, int line)
+    {
+        if (text.trimmed().isEmpty())
+            return;
+        const QStringList fields = csvFields(text, line);
+        if (fields.size() != 10)
+            fail(line, u"expected 10 comma-separated fields, found %1"_s.arg(fields.size()));
+        Entity entity;
+        entity.line = line;
+        setNameAndPrefix(entity, fields[1], fields[0], line);
+        entity.dxcc = integer(fields[2], u"DXCC entity number"_s, 1, 999, line);
+        entity.place = place({fields[4], fields[5], fields[3], fields[6], fields[7], fields[8]}, line);
+        const QString list = fields[9].trimmed();
+        if (!list.endsWith(u';'))
+            fail(line, u"the prefix list does not end with ';'"_s);
+        items(entity, list.chopped(1), u' ', line);
+        m_entities.append(std::move(entity));
+    }
+
+    void datLine(const QString &text, int line)
+    {
+        if (text.isEmpty())
+            return;
+        if (!m_open) {
+            QStringList fields = text.split(u':');
+            if (fields.size() != 9 || !fields.last().trimmed().isEmpty())
+                fail(line, u"expected an entity header of 8 fields, each ended by ':'"_s);
+            Entity entity;
+            entity.line = line;
+            setNameAndPrefix(entity, fields[0], fields[7], line);
+            entity.place = place(fields.mid(1, 6), line);
+            m_open = std::move(entity);
+            return;
+        }
+        if (text.contains(u':'))
+            fail(line, u"the prefix list of '%1' does not end with ';' before the next entity"_s.arg(m_open->name));
+        const qsizetype end = text.indexOf(u';');
+        if (end >= 0 && end != text.size() - 1)
+            fail(line, u"unexpected text after ';'"_s);
+        items(*m_open, end >= 0 ? text.left(end) : text, u',', line);
+        if (end >= 0) {
+            m_entities.append(std::move(*m_open));
+            m_open.reset();
+        }
+    }
+
+    std::optional<CountryFile::Format> m_format;
+    QList<Entity> m_entities;
+    std::optional<Entity> m_open; // the cty.dat entity whose prefix list is being read
     QString m_source;
     QString m_version;
 };
@@ -322,34 +346,14 @@ QString continentName(const QString &code)
 CountryFile CountryFile::parse(const QString &text, const QString &sourceName)
 {
     Parser parser(sourceName);
-    QStringList lines = text.split(u'\n');
-    for (QString &line : lines) {
+    int number = 0;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
+        parser.line(line.toString(), ++number);
     }
-
-    // The first entity tells the format: a cty.dat header ends with ':', a cty.csv line has ten fields.
-    qsizetype first = 0;
-    while (first < lines.size() && lines[first].trimmed().isEmpty())
-        ++first;
-    if (first == lines.size())
-        throw Error(u"%1: the file holds no entities"_s.arg(sourceName));
-    const QString head = lines[first].trimmed();
-
-    CountryFile file;
-    if (head.endsWith(u':')) {
-        file.m_format = Format::Dat;
-        file.m_entities = parser.dat(lines);
-    } else if (head.count(u',') >= 9) {
-        file.m_format = Format::Csv;
-        file.m_entities = parser.csv(lines);
-    } else {
-        parser.fail(int(first + 1),
-                    u"not a country file: expected an entity of cty.csv (ten comma-separated fields) "
-                    "or a header of cty.dat (fields ended by ':')"_s);
-    }
-    file.m_version = parser.version();
-    return file;
+    QList<Entity> entities = parser.finish();
+    return CountryFile(parser.format(), parser.version(), std::move(entities));
 }
 
 CountryFile CountryFile::read(const QString &fileName)
@@ -357,20 +361,53 @@ CountryFile CountryFile::read(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(u"%1: cannot open the file: %2"_s.arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(u"%1: cannot read the file: %2"_s.arg(fileName, file.errorString()));
-    return parse(bytes, fileName);
+    return read(file, fileName);
 }
 
 CountryFile CountryFile::parse(const QByteArray &bytes, const QString &sourceName)
 {
-    // The files are ASCII; older copies may carry Latin-1 letters in names.
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return parse(text, sourceName);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, sourceName);
+}
+
+CountryFile CountryFile::read(QIODevice &device, const QString &sourceName)
+{
+    Parser parser(sourceName);
+    int number = 0;
+    // One line at a time into one buffer: memory follows the longest line, and the first bad line
+    // ends the reading.
+    QByteArray buffer(MaxLineBytes + 2, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = device.readLine(buffer.data(), buffer.size());
+        if (read <= 0)
+            break;
+        QByteArrayView bytes(buffer.constData(), read);
+        ++number;
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        else if (bytes.size() > MaxLineBytes)
+            parser.fail(number, u"the line is longer than %1 MiB, too long for a country file"_s.arg(
+                                    MaxLineBytes / (1024 * 1024)));
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        // The files are ASCII; older copies may carry Latin-1 letters in names.
+        QStringDecoder utf8(QStringConverter::Utf8);
+        QString text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes.data(), bytes.size());
+        parser.line(text, number);
+    }
+    if (const auto *file = qobject_cast<QFileDevice *>(&device); file && file->error() != QFileDevice::NoError)
+        throw Error(u"%1: cannot read the file: %2"_s.arg(sourceName, file->errorString()));
+    QList<Entity> entities = parser.finish();
+    return CountryFile(parser.format(), parser.version(), std::move(entities));
+}
+
+CountryFile::CountryFile(Format format, const QString &version, QList<Entity> entities)
+    : m_format(format), m_version(version), m_entities(std::move(entities))
+{
 }
 
 namespace {
@@ -430,6 +467,32 @@ PrefixRecords CountryFile::records() const
     uniqueEntries(m_entities, &Entity::prefixes, result.records, result.skipped);
     uniqueEntries(m_entities, &Entity::exactCalls, result.exactCalls, result.skippedExactCalls);
     return result;
+}
+
+void EntityCount::add(const QString &country, bool numbered)
+{
+    if (country.isEmpty())
+        return;
+    auto it = m_numbered.find(country);
+    if (it == m_numbered.end())
+        m_numbered.insert(country, numbered);
+    else
+        *it = *it && numbered;
+}
+
+qsizetype EntityCount::unnumbered() const
+{
+    return std::count(m_numbered.cbegin(), m_numbered.cend(), false);
+}
+
+EntityCount PrefixRecords::entityCount() const
+{
+    EntityCount count;
+    for (const QList<PrefixRecord> *list : {&records, &exactCalls}) {
+        for (const PrefixRecord &record : *list)
+            count.add(record.country, record.dxcc.has_value());
+    }
+    return count;
 }
 
 QVariant PrefixRecord::value(const QString &field) const

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+
+class QIODevice;
 
 // Where an entity or one of its prefixes lies, in the table's conventions: north, east and
 // time zones east of Greenwich are positive (the country files write west as positive).
@@ -70,6 +73,20 @@ struct SkippedPrefix
     int line = 0;
 };
 
+// The entities that rows name, as every command counts them: the distinct Country values, compared
+// as written, of the prefixes and the exact calls together; a row without a country names none. An
+// entity is unnumbered when some row of it has no DXCC number.
+class EntityCount
+{
+public:
+    void add(const QString &country, bool numbered);
+    qsizetype entities() const { return m_numbered.size(); }
+    qsizetype unnumbered() const;
+
+private:
+    QHash<QString, bool> m_numbered; // entity → every row of it carries a number
+};
+
 // The rows a country file gives: its prefixes, and its exact callsigns (a record's prefix holding
 // the callsign), each list in file order.
 struct PrefixRecords
@@ -78,6 +95,8 @@ struct PrefixRecords
     QList<SkippedPrefix> skipped;
     QList<PrefixRecord> exactCalls;
     QList<SkippedPrefix> skippedExactCalls;
+
+    EntityCount entityCount() const;
 };
 
 // The Big CTY country file in either of its formats:
@@ -96,6 +115,11 @@ public:
     static CountryFile parse(const QString &text, const QString &sourceName);
     static CountryFile parse(const QByteArray &bytes, const QString &sourceName); // UTF-8 or Latin-1
     static CountryFile read(const QString &fileName);
+    // Reads the device from where it stands a line at a time, each line UTF-8 or else Latin-1: a text
+    // that is no country file is refused at its first line without reading on, and no line may be
+    // longer than MaxLineBytes (the longest real one is about 70 KB).
+    static CountryFile read(QIODevice &device, const QString &sourceName);
+    static constexpr qsizetype MaxLineBytes = 1024 * 1024;
 
     Format format() const { return m_format; }
     // The version marker "VERyyyymmdd" the file carries as "=VERyyyymmdd", or empty.
@@ -111,6 +135,8 @@ public:
     PrefixRecords records() const;
 
 private:
+    CountryFile(Format format, const QString &version, QList<Entity> entities);
+
     Format m_format = Format::Csv;
     QString m_version;
     QList<Entity> m_entities;

@@ -3,10 +3,12 @@
 
 #include "Error.h"
 #include "PlanReport.h"
-#include "Provenance.h"
+#include "ReplacementFile.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 #include "TerminalProgress.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -20,11 +22,47 @@ QString versionOf(const CountryFile &file)
     return file.version().isEmpty() ? u"no version marker"_s : file.version();
 }
 
+// A download that ends early at a line boundary parses, and so may a file cut by hand. Entities
+// are seldom deleted from the lists, so a file that names far fewer of them than the table is
+// taken as cut off.
+void requireWholeFile(const PrefixRecords &records, const CountryFileImport::TableState &before,
+                      const QString &source)
+{
+    const qsizetype listed = records.entityCount().entities();
+    if (listed * 10 < before.entities * 9)
+        throw Error(u"%1: the file lists %2 entities, the table %3: it looks cut off; --force "
+                    "applies it anyway"_s.arg(source).arg(listed).arg(before.entities));
+}
+
+// cty.dat numbers no entity: the table has what it had, or nothing.
+void reportUnnumbered(const EntityCount &count, const QString &table, QTextStream &out)
+{
+    if (count.unnumbered() == 0)
+        return;
+    out << u"%1: %2 of %3 entities have no DXCC number (a cty.dat carries none); import a cty.csv, "
+           "before or after, to supply them"_s.arg(table)
+               .arg(count.unnumbered())
+               .arg(count.entities())
+        << '\n';
+}
+
 } // namespace
+
+CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
+{
+    try {
+        SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
+        SQLite::Transaction reading(db);
+        TableFile::requirePrefixTable(db, table); // a file without it is no table to import into
+        return TableState{Provenance::read(db), TableFile::entityCount(db, table).entities()};
+    } catch (const SQLite::Exception &e) {
+        throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
+    }
+}
 
 void CountryFileImport::checkWritable(const QString &table)
 {
-    const QFileInfo file(table);
+    const QFileInfo file(TableFile::realFile(table));
     if (!file.isWritable())
         throw Error(u"%1: the table file is read-only"_s.arg(table));
     if (!QFileInfo(file.absolutePath()).isWritable())
@@ -42,25 +80,45 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             << '\n';
     const Provenance provenance = Provenance::now(file.version(), source);
 
-    if (!QFileInfo::exists(table) || options.replace) {
-        if (QFileInfo::exists(table) && !file.numbered()) {
+    const bool exists = QFileInfo::exists(table);
+    std::optional<TableState> before;
+    if (exists) {
+        try {
+            before = stateOf(table);
+        } catch (const Error &) {
+            if (!options.replace || !QFileInfo(table).isFile())
+                throw;
+            // Not a table: --replace makes one of it.
+        }
+    }
+    if (before && before->record && !options.force) // a table of the user's own making names entities of no file
+        requireWholeFile(records, *before, source);
+    if (before && !file.version().isEmpty() && compareVersions(file.version(), before->record) < 0)
+        out << u"%1: %2 is older than the table's %3"_s.arg(source, file.version(), versionText(before->record))
+            << '\n';
+
+    if (!exists || options.replace) {
+        if (before && !file.numbered()) {
             try {
                 records = TableWriter::numbered(table, records); // the table replaced numbers them
             } catch (const Error &) {
-                // Not a table: nothing to number them by.
+                // A table without the fields to number them by.
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
                                  .arg(TableFile::tableName(table))
                                  .arg(records.records.size())
-                                 .arg(file.entities().size())
+                                 .arg(records.entityCount().entities())
                                  .arg(records.exactCalls.size());
         if (options.dryRun) {
             out << u"%1: dry run, nothing written: would create %2 from %3 (%4)"_s.arg(table, what, source,
                                                                                       versionOf(file))
                 << '\n';
+            reportUnnumbered(records.entityCount(), table, out);
             return;
         }
+        if (exists)
+            checkWritable(table);
         {
             TerminalProgress progress;
             TableWriter::create(table, records.records, records.exactCalls, provenance,
@@ -72,6 +130,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
                    .arg(records.skippedExactCalls.size())
                    .arg(started.elapsed())
             << '\n';
+        reportUnnumbered(records.entityCount(), table, out);
         return;
     }
 
@@ -86,6 +145,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         return;
     }
     checkWritable(table);
+    ReplacementFile::removeStale(TableFile::realFile(table)); // left by a --replace that died
     RefreshPlan plan;
     {
         TerminalProgress progress;
@@ -96,4 +156,12 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
                                                                   versionText(plan.before))
         << '\n'
         << PlanReport::summary(plan) << '\n';
+    if (!file.numbered()) {
+        try {
+            SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
+            reportUnnumbered(TableFile::entityCount(db, table), table, out);
+        } catch (const SQLite::Exception &) {
+            // written a moment ago; a table that cannot be read now has nothing more to tell
+        }
+    }
 }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "CountryFile.h"
+#include "Provenance.h"
 
 #include <QElapsedTimer>
 #include <QString>
+
+#include <optional>
 
 class QTextStream;
 
@@ -19,14 +22,27 @@ public:
         bool dryRun = false;  // print what would change, write nothing
         bool prune = false;   // remove the untouched rows the file no longer lists
         bool replace = false; // create the table anew even when it exists
+        bool force = false;   // apply a file that looks cut off
     };
 
+    // What an existing table file holds before an import: the record of its file and how many
+    // entities its rows name (see EntityCount).
+    struct TableState
+    {
+        std::optional<Provenance> record;
+        qsizetype entities = 0;
+    };
+    // Throws Error when fileName is no table file.
+    static TableState stateOf(const QString &table);
+
     // Brings table up to file, read from source, and reports to out what it did (or would do).
+    // A file that names far fewer entities than a table that came from a country file is refused
+    // as cut off unless forced; one older than the table's is applied with a line that says so.
     // Throws Error.
     static void run(const CountryFile &file, const QString &source, const QString &table, const Options &options,
                     const QElapsedTimer &started, QTextStream &out);
 
-    // Throws Error when the existing table file cannot be changed: the file or its folder (where
-    // the journal of a change lies) is read-only.
+    // Throws Error when the existing table file cannot be changed: the file behind any symbolic
+    // link, or its folder (where the journal of a change or the replacing file lies), is read-only.
     static void checkWritable(const QString &table);
 };

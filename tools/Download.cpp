@@ -2,7 +2,9 @@
 #include "Download.h"
 
 #include "Error.h"
+#include "Provenance.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QLibrary>
 #include <QUrl>
@@ -24,6 +26,9 @@ struct Transfer
     bool tooLarge = false;
     bool writeFailed = false;
     const Download::Progress *progress = nullptr;
+    qint64 stallMs = 0;
+    QElapsedTimer sinceData; // since the last byte arrived, or the transfer began
+    qint64 stalledMs = 0;    // how long no byte came before the transfer was ended for it
 };
 
 size_t receive(char *data, size_t size, size_t count, void *user)
@@ -31,22 +36,35 @@ size_t receive(char *data, size_t size, size_t count, void *user)
     auto *transfer = static_cast<Transfer *>(user);
     const qint64 bytes = qint64(size * count);
     transfer->received += bytes;
+    if (bytes > 0)
+        transfer->sinceData.restart();
     if (transfer->received > transfer->maxBytes) {
         transfer->tooLarge = true;
         return 0; // ends the transfer
     }
-    if (transfer->target->write(data, bytes) != bytes) {
-        transfer->writeFailed = true;
-        return 0;
+    // A short write (a disk that fills up) is written on until the device reports why it fails.
+    for (qint64 written = 0; written < bytes;) {
+        const qint64 more = transfer->target->write(data + written, bytes - written);
+        if (more <= 0) {
+            transfer->writeFailed = true;
+            return 0;
+        }
+        written += more;
     }
     return size_t(bytes);
 }
 
 int reportProgress(void *user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t)
 {
-    const auto *transfer = static_cast<Transfer *>(user);
+    auto *transfer = static_cast<Transfer *>(user);
     if (*transfer->progress)
         (*transfer->progress)(qint64(done), qint64(total));
+    // Measured here rather than by libcurl's low-speed limit, which averages over a window of
+    // seconds and lets a server that sent a few bytes stall for several seconds more.
+    if (transfer->sinceData.elapsed() >= transfer->stallMs) {
+        transfer->stalledMs = transfer->sinceData.elapsed();
+        return 1; // ends the transfer
+    }
     return 0;
 }
 
@@ -119,7 +137,23 @@ private:
 
 void Download::fetch(const QString &url, QIODevice &target, const Limits &limits, const Progress &progress)
 {
-    const auto fail = [&](const QString &what) { throw Error(u"cannot download %1: %2"_s.arg(url, what)); };
+    // The address without "user:password@", in every message; libcurl's own texts scrubbed of it too.
+    const QString shown = withoutUserInfo(url);
+    const QString userInfo = url.mid(url.indexOf(u"://"_s) + 3, url.size() - shown.size()).chopped(1);
+    const QString password = userInfo.section(u':', 1);
+    const auto scrubbed = [&](QString text) {
+        if (userInfo.isEmpty())
+            return text;
+        text.replace(url, shown).replace(userInfo, QString());
+        for (const QString &secret : {password, QUrl::fromPercentEncoding(password.toUtf8())}) {
+            if (!secret.isEmpty())
+                text.replace(secret, u"***"_s);
+        }
+        return text;
+    };
+    const auto fail = [&](const QString &what) {
+        throw Error(u"cannot download %1: %2"_s.arg(shown, scrubbed(what)));
+    };
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != u"https"_s && scheme != u"http"_s)
         fail(u"only https:// and http:// addresses can be fetched"_s);
@@ -130,7 +164,11 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
         fail(u"libcurl cannot start"_s);
     const Curl &library = handle.library();
 
-    Transfer transfer{&target, limits.maxBytes, 0, false, false, &progress};
+    Transfer transfer;
+    transfer.target = &target;
+    transfer.maxBytes = limits.maxBytes;
+    transfer.progress = &progress;
+    transfer.stallMs = qint64(limits.stallSeconds) * 1000;
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     const QByteArray agent = QByteArrayLiteral("prefixbook-cli/" PREFIXBOOK_VERSION);
@@ -148,14 +186,13 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
     library.setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     library.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
     library.setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.stallSeconds));
-    library.setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    library.setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.stallSeconds));
     library.setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     library.setopt(curl, CURLOPT_WRITEDATA, &transfer);
     library.setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
     library.setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     library.setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
+    transfer.sinceData.start();
     const CURLcode result = library.perform(curl);
     long status = 0;
     library.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -168,13 +205,15 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
         fail(u"the file is larger than %1, too large for a country file"_s.arg(megabytes(limits.maxBytes)));
     if (transfer.writeFailed)
         fail(u"cannot write the download: %1"_s.arg(target.errorString()));
+    if (result == CURLE_ABORTED_BY_CALLBACK && transfer.stalledMs > 0)
+        fail(u"no data arrived for %1 s"_s.arg(double(transfer.stalledMs) / 1000, 0, 'f', 1));
     if (result == CURLE_OPERATION_TIMEDOUT)
-        fail(u"no data arrived for %1 s"_s.arg(limits.stallSeconds));
+        fail(u"no connection within %1 s"_s.arg(limits.stallSeconds));
     if (result == CURLE_HTTP_RETURNED_ERROR)
         fail(u"the server answered HTTP %1"_s.arg(status));
     if (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)
         fail(u"refused a redirect to %1: redirects are followed to https:// addresses only"_s.arg(
-            QString::fromUtf8(effective)));
+            withoutUserInfo(QString::fromUtf8(effective))));
     if (result != CURLE_OK)
         fail(QString::fromUtf8(detail[0] ? detail : library.strerror(result)));
     if (status != 200)

@@ -23,6 +23,8 @@ int runImport(const QStringList &arguments, const QString &programDir, QTextStre
             options.dryRun = true;
         else if (argument == u"--prune"_s)
             options.prune = true;
+        else if (argument == u"--force"_s)
+            options.force = true;
         else if (argument.startsWith(u'-') && argument.size() > 1)
             return usageError(err, u"unknown option '%1'"_s.arg(argument));
         else

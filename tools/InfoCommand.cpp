@@ -8,7 +8,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QSet>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,18 +34,18 @@ void info(const QString &fileName, QTextStream &out)
     const std::optional<Provenance> record = Provenance::read(db);
     const auto known = [](const QString &text) { return text.isEmpty() ? u"unknown"_s : text; };
 
-    QSet<QString> entities;
-    for (const StoredTable *table : {&tables.prefixes, &tables.exactCalls}) {
-        for (const StoredRow &row : table->rows()) {
-            if (!row.country().isEmpty())
-                entities.insert(row.country());
-        }
-    }
+    const EntityCount entities = TableFile::entityCount(db, fileName);
+    // A record written before sources were shown without their user information shows none either.
     out << u"table:       %1\n"_s.arg(fileName) << u"version:     %1\n"_s.arg(versionText(record))
-        << u"source:      %1\n"_s.arg(known(record ? record->source : QString()))
+        << u"source:      %1\n"_s.arg(known(record ? withoutUserInfo(record->source) : QString()))
         << u"imported:    %1\n"_s.arg(known(record ? record->imported : QString()))
         << u"prefixes:    %1\n"_s.arg(rowsText(tables.prefixes))
-        << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls)) << u"entities:    %1\n"_s.arg(entities.size());
+        << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls))
+        << u"entities:    %1\n"_s.arg(entities.entities())
+        << u"no DXCC:     %1\n"_s.arg(entities.unnumbered() == 0
+                                          ? u"0 entities"_s
+                                          : u"%1 entities have rows without a DXCC number; importing a "
+                                            "cty.csv supplies them"_s.arg(entities.unnumbered()));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(Table:
         throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
     }
     if (m_prefixTable.isEmpty())
-        throw Error(u"%1: the file holds no table %2"_s.arg(m_fileName, wanted));
+        throw TableFile::noTableError(m_fileName);
 }
 
 PlaceRowReader::~PlaceRowReader() = default;

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,7 +29,7 @@ QString sourceColumns()
 
 Provenance Provenance::now(const QString &version, const QString &source)
 {
-    return Provenance{version, source, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
+    return Provenance{version, withoutUserInfo(source), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
 }
 
 std::optional<Provenance> Provenance::read(SQLite::Database &db)
@@ -61,6 +62,14 @@ void Provenance::write(SQLite::Database &db) const
     bindText(2, source);
     bindText(3, imported);
     insert.exec();
+}
+
+QString withoutUserInfo(const QString &source)
+{
+    // scheme://user:password@host...: the user information ends at the authority's last '@'.
+    static const QRegularExpression userInfo(u"^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"_s);
+    QString shown = source;
+    return shown.replace(userInfo, u"\\1"_s);
 }
 
 QString versionText(const std::optional<Provenance> &provenance)

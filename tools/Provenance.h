@@ -17,7 +17,7 @@ struct Provenance
     QString source;   // as given: a path or a URL
     QString imported; // ISO 8601, UTC
 
-    // Now, for a file of this version read from source.
+    // Now, for a file of this version read from source (recorded as withoutUserInfo gives it).
     static Provenance now(const QString &version, const QString &source);
 
     // The record of db, or none when the file holds none (made before records were kept, or by hand).
@@ -25,6 +25,10 @@ struct Provenance
     // Replaces the record, creating its table when missing; inside the caller's transaction.
     void write(SQLite::Database &db) const;
 };
+
+// A path or URL as the program stores and shows it: a URL without the user-information part
+// ("user:password@") that a download may have needed; anything else as given.
+QString withoutUserInfo(const QString &source);
 
 // A version as the program shows it: the marker, or "unknown".
 QString versionText(const std::optional<Provenance> &provenance);

@@ -2,6 +2,7 @@
 #include "TableWriter.h"
 
 #include "Error.h"
+#include "ReplacementFile.h"
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
@@ -9,14 +10,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,24 +24,6 @@ std::string nativePath(const QString &fileName)
 {
     return QFile::encodeName(fileName).toStdString();
 }
-
-// Removes a file that was left half-written, with the journal SQLite may have left beside it.
-class PartialFile
-{
-public:
-    explicit PartialFile(const QString &fileName) : m_fileName(fileName) {}
-    ~PartialFile()
-    {
-        if (m_fileName.isEmpty())
-            return;
-        QFile::remove(m_fileName + u"-journal"_s);
-        QFile::remove(m_fileName);
-    }
-    void keep() { m_fileName.clear(); }
-
-private:
-    QString m_fileName;
-};
 
 // The country file fills every field but the memo of existing rows.
 using Schema::CountryFileFields;
@@ -180,25 +159,14 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
                          const QList<PrefixRecord> &exactCalls, const std::optional<Provenance> &provenance,
                          const Progress &progress)
 {
-    const QFileInfo target(fileName);
     const QString table = TableFile::tableName(fileName);
     if (table.isEmpty())
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 
-    // A unique name beside the target, so that the final rename stays on one file system.
-    QString partialName;
-    {
-        QTemporaryFile partial(target.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(target.fileName())));
-        partial.setAutoRemove(false);
-        if (!partial.open())
-            throw Error(u"%1: cannot create a file in %2: %3"_s.arg(fileName, target.absolutePath(),
-                                                                           partial.errorString()));
-        partialName = partial.fileName();
-    }
-    PartialFile cleanup(partialName);
-
+    // Through a symbolic link to the file it names: the link stays, the file behind it is replaced.
+    ReplacementFile partial(TableFile::realFile(fileName), fileName);
     try {
-        SQLite::Database db(nativePath(partialName), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db(nativePath(partial.fileName()), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         qsizetype countryWidth = 1;
         for (const PrefixRecord &record : prefixes)
             countryWidth = std::max(countryWidth, record.country.size());
@@ -216,19 +184,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
     } catch (const SQLite::Exception &e) {
         throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
     }
-
-    // The temporary file is private to its owner; the table gets the usual permissions.
-    const QFileDevice::Permissions permissions = target.exists()
-        ? QFile::permissions(fileName)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(partialName, permissions);
-
-    std::error_code error;
-    std::filesystem::rename(nativePath(partialName), nativePath(target.absoluteFilePath()), error);
-    if (error)
-        throw Error(u"%1: cannot replace the file: %2"_s.arg(fileName, QString::fromStdString(error.message())));
-    cleanup.keep();
+    partial.commit();
 }
 
 PrefixRecords TableWriter::numbered(const QString &fileName, const PrefixRecords &records)

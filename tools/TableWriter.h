@@ -21,9 +21,10 @@ public:
     // Told how many of the rows are written so far, now and then while a table is written.
     using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
-    // Creates the file anew with the records, replacing an existing file. The file is written
-    // under a temporary name in the same folder and renamed over fileName only when complete,
-    // so that a failure leaves an existing file as it was.
+    // Creates the file anew with the records, replacing an existing file (the file a symbolic link
+    // names, keeping its owner, group and mode). The file is written under a temporary name in the
+    // same folder and renamed over it only when complete, so that a failure or an interruption
+    // leaves an existing file as it was (see ReplacementFile).
     static void create(const QString &fileName, const QList<PrefixRecord> &prefixes,
                        const QList<PrefixRecord> &exactCalls = {},
                        const std::optional<Provenance> &provenance = std::nullopt, const Progress &progress = {});

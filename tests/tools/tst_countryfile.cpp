@@ -2,6 +2,7 @@
 #include "CountryFile.h"
 #include "Error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,8 @@ private slots:
     void malformed_data();
     void malformed();
     void readsWindowsLineEnds();
+    void readsALineAtATime_data();
+    void readsALineAtATime();
     void card_data();
     void card();
     void packagedFormatsAgree();
@@ -394,6 +397,48 @@ void TestCountryFile::readsWindowsLineEnds()
         QFAIL("no error");
     } catch (const Error &e) {
         QCOMPARE(e.message(), fileName + u":2: the prefix list does not end with ';'"_s);
+    }
+}
+
+void TestCountryFile::readsALineAtATime_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // empty: read whole
+    QTest::addColumn<qint64>("readUpTo"); // at most this many bytes read when the reading stops
+
+    const QByteArray rest = QByteArray("0123456789abcdef\n").repeated(256 * 1024); // 4.5 MB
+    const QByteArray good = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
+    QTest::newRow("garbage refused at line 1")
+        << QByteArray("hello, world\n") + rest << u"in:1: not a country file: expected an entity of cty.csv (ten "
+                                                  "comma-separated fields) or a header of cty.dat (fields ended by ':')"_s
+        << qint64(64 * 1024);
+    QTest::newRow("a bad line after good ones")
+        << good + QByteArray("GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD(14;\n") + rest
+        << u"in:2: 'GD(14' lacks the closing ')'"_s << qint64(64 * 1024);
+    QTest::newRow("a line without end") << good + QByteArray(CountryFile::MaxLineBytes + 10, 'G')
+                                        << u"in:2: the line is longer than 1 MiB, too long for a country file"_s
+                                        << qint64(CountryFile::MaxLineBytes + 64 * 1024);
+    QTest::newRow("Latin-1 and UTF-8 lines") << QByteArray("OH0,\xc5land Islands,5,EU,15,18,60.13,-20.37,-2.0,OH0;\n"
+                                                           "OJ0,M\xc3\xa4rket Reef,167,EU,15,18,60.30,-19.13,-2.0,OJ0;\n")
+                                             << QString() << qint64(-1);
+}
+
+void TestCountryFile::readsALineAtATime()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(qint64, readUpTo);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    try {
+        const CountryFile file = CountryFile::read(buffer, u"in"_s);
+        QVERIFY2(message.isEmpty(), "no error");
+        QCOMPARE(file.entities().size(), 2);
+        QCOMPARE(file.entities()[0].name, u"\u00c5land Islands"_s);
+        QCOMPARE(file.entities()[1].name, u"M\u00e4rket Reef"_s);
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+        QVERIFY2(buffer.pos() <= readUpTo, qPrintable(QString::number(buffer.pos())));
     }
 }
 

@@ -5,12 +5,21 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +36,58 @@ const QByteArray countryFile = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB
                                "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM =GB2ABC;\n"
                                "*GM/s,Shetland Islands,279,EU,14,27,60.50,1.50,0.0,MM =GB0SI;\n";
 
+// A cty.csv of count entities, P1 to Pcount, of this version marker.
+QByteArray entities(int count, const char *version)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += QByteArray("P%1,Entity %1,%1,EU,14,27,50.00,-1.00,0.0,P%1 =P%1ABC").replace("%1", QByteArray::number(i))
+            + (i == 1 ? QByteArray(" =") + version : QByteArray()) + ";\n";
+    return text;
+}
+
+// The files of a folder, hidden ones too, sorted.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.sort();
+    return files;
+}
+
+// prefixbook-cli with these arguments as a user whom file modes stop: as is for a user, and as
+// nobody for root, who then gets the paths given. Empty when nobody is unknown.
+QStringList unprivileged(const QStringList &arguments, const QStringList &nobodysPaths)
+{
+    const QStringList command = QStringList{QStringLiteral(PREFIXBOOK_CLI)} + arguments;
+    if (::geteuid() != 0)
+        return command;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return {};
+    for (const QString &path : nobodysPaths) {
+        if (::lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+            return {};
+    }
+    return QStringList{u"setpriv"_s, u"--reuid=%1"_s.arg(nobody->pw_uid), u"--regid=%1"_s.arg(nobody->pw_gid),
+                       u"--clear-groups"_s}
+        + command;
+}
+
+struct Finished
+{
+    int exitCode = -1;
+    QString err;
+};
+
+Finished runProcess(const QStringList &command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
 } // namespace
 
 class TestPrefixbookCli : public QObject
@@ -42,6 +103,20 @@ private slots:
     void malformedFileChangesNothing();
     void failedOutputIsAnError_data();
     void failedOutputIsAnError();
+    void replaceThroughLinkKeepsOwnerAndMode();
+    void linkInAReadOnlyFolder_data();
+    void linkInAReadOnlyFolder();
+    void readOnlyTableRefused_data();
+    void readOnlyTableRefused();
+    void interruptedReplaceLeavesNothing();
+    void staleFilesRemoved_data();
+    void staleFilesRemoved();
+    void cutOrOlderFile_data();
+    void cutOrOlderFile();
+    void entitiesCountedOneWay();
+    void datIntoNewTable();
+    void messages_data();
+    void messages();
 };
 
 void TestPrefixbookCli::usage_data()
@@ -59,8 +134,8 @@ void TestPrefixbookCli::usage_data()
                                      << error("unknown command 'export'");
     QTest::newRow("import without file") << QStringList{u"import"_s} << 2 << QString()
                                          << error("import needs a COUNTRY-FILE");
-    QTest::newRow("unknown option") << QStringList{u"import"_s, u"--force"_s, u"cty.csv"_s} << 2 << QString()
-                                    << error("unknown option '--force'");
+    QTest::newRow("unknown option") << QStringList{u"import"_s, u"--insecure"_s, u"cty.csv"_s} << 2 << QString()
+                                    << error("unknown option '--insecure'");
     QTest::newRow("too many operands") << QStringList{u"import"_s, u"a"_s, u"b"_s, u"c"_s} << 2 << QString()
                                        << error("import takes COUNTRY-FILE and TABLE, not 'c'");
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
@@ -114,7 +189,8 @@ void TestPrefixbookCli::importCreatesTable()
                                 "no longer listed 0\n"_s),
              qPrintable(again.out));
     QVERIFY(writeFile(source, "G,England,223,EU,14,27,52.77,1.47,0.0,G;\n"));
-    QCOMPARE(run({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
+    // One entity of three looks like a cut file: --force says it is meant.
+    QCOMPARE(run({u"import"_s, u"--replace"_s, u"--force"_s, source, table}).exitCode, 0);
     SQLite::Database db(QFile::encodeName(table).toStdString());
     QCOMPARE(db.execAndGet("SELECT group_concat(Prefix) FROM Prefixes").getString(), std::string("G"));
 }
@@ -253,5 +329,339 @@ void TestPrefixbookCli::failedOutputIsAnError()
     QVERIFY2(err.endsWith(message) && err.count(message) == 1, qPrintable(err));
 }
 
-QTEST_APPLESS_MAIN(TestPrefixbookCli)
+void TestPrefixbookCli::replaceThroughLinkKeepsOwnerAndMode()
+{
+    // As a packaged table lies: a link in one folder to the file in another, owned by someone else.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString real = dir.filePath(u"var/DXCC22.db"_s);
+    const QString link = dir.filePath(u"lib/DXCC22.db"_s);
+    QVERIFY(QDir().mkpath(dir.filePath(u"var"_s)) && QDir().mkpath(dir.filePath(u"lib"_s)));
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, real}).exitCode, 0);
+    QVERIFY(QFile::link(real, link));
+    const bool root = ::geteuid() == 0;
+    const QByteArray native = QFile::encodeName(real);
+    if (root)
+        QCOMPARE(::chown(native.constData(), 12345, 23456), 0);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+
+    QVERIFY(writeFile(source, entities(11, "VER20250930")));
+    const Run result = run({u"import"_s, u"--replace"_s, source, link});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    {
+        SQLite::Database db(native.toStdString());
+        QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22").getInt(), 11);
+    }
+    struct stat status = {};
+    QCOMPARE(::stat(native.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0640));
+    if (root) {
+        QCOMPARE(status.st_uid, uid_t(12345));
+        QCOMPARE(status.st_gid, gid_t(23456));
+    }
+    QCOMPARE(filesIn(dir.filePath(u"var"_s)), QStringList{u"DXCC22.db"_s});
+    QCOMPARE(filesIn(dir.filePath(u"lib"_s)), QStringList{u"DXCC22.db"_s});
+}
+
+void TestPrefixbookCli::linkInAReadOnlyFolder_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("refresh") << QStringList{};
+    QTest::newRow("replace") << QStringList{u"--replace"_s};
+}
+
+void TestPrefixbookCli::linkInAReadOnlyFolder()
+{
+    // As a package installs it: the link in a folder its user cannot write, the file (and the
+    // journal of a change) in one they can.
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString real = dir.filePath(u"var/DXCC22.db"_s);
+    const QString lib = dir.filePath(u"lib"_s);
+    const QString link = lib + u"/DXCC22.db"_s;
+    QVERIFY(QDir().mkpath(dir.filePath(u"var"_s)) && QDir().mkpath(lib));
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, real}).exitCode, 0);
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(writeFile(source, entities(11, "VER20250930")));
+    for (const QString &folder : {dir.path(), lib})
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(lib).constData(), 0555), 0);
+    const auto removable = qScopeGuard([&] { ::chmod(QFile::encodeName(lib).constData(), 0755); });
+    const QStringList command = unprivileged(QStringList{u"import"_s} + options + QStringList{source, link},
+                                             {dir.filePath(u"var"_s), real});
+    QVERIFY(!command.isEmpty());
+
+    const Finished cli = runProcess(command);
+    QCOMPARE(cli.err, QString());
+    QCOMPARE(cli.exitCode, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    SQLite::Database db(QFile::encodeName(real).toStdString());
+    QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22").getInt(), 11);
+}
+
+void TestPrefixbookCli::readOnlyTableRefused_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("refresh") << QStringList{};
+    QTest::newRow("replace") << QStringList{u"--replace"_s};
+    QTest::newRow("replace, forced") << QStringList{u"--replace"_s, u"--force"_s};
+}
+
+void TestPrefixbookCli::readOnlyTableRefused()
+{
+    // A file its user cannot write, in a folder they can: root is run as nobody, whom modes stop.
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    QVERIFY(writeFile(source, entities(10, "VER20250930")));
+    QCOMPARE(::chmod(QFile::encodeName(table).constData(), 0444), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QStringList command =
+        unprivileged(QStringList{u"import"_s} + options + QStringList{source, table}, {dir.path(), table});
+    QVERIFY(!command.isEmpty());
+    const QByteArray before = contents(table);
+
+    const Finished cli = runProcess(command);
+    QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
+    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(contents(table), before);
+    QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::interruptedReplaceLeavesNothing()
+{
+    // Enough exact calls that writing them takes a while: SIGTERM comes while the new file is written.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, countryFile));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    const QByteArray before = contents(table);
+    {
+        QFile big(source);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        for (int e = 0; e < 10; ++e) {
+            QByteArray line = "P" + QByteArray::number(e) + ",Entity " + QByteArray::number(e) + ","
+                + QByteArray::number(e + 1) + ",EU,14,27,50.00,-1.00,0.0,P" + QByteArray::number(e);
+            for (int c = 0; c < 30000; ++c)
+                line += " =X" + QByteArray::number(e) + "Y" + QByteArray::number(c);
+            QVERIFY(big.write(line + ";\n") > 0);
+        }
+    }
+
+    QProcess cli;
+    cli.start(QStringLiteral(PREFIXBOOK_CLI), {u"import"_s, u"--replace"_s, source, table});
+    QVERIFY(cli.waitForStarted());
+    const QRegularExpression partial(u"^\\.DXCC22\\.db\\.[A-Za-z0-9]{6}$"_s);
+    QElapsedTimer waited;
+    waited.start();
+    bool seen = false;
+    while (!seen && waited.elapsed() < 60000) {
+        seen = !filesIn(dir.path()).filter(partial).isEmpty();
+        if (!seen && cli.waitForFinished(5))
+            break;
+    }
+    QVERIFY2(seen, "the replacing file never appeared while the import ran");
+    cli.terminate(); // SIGTERM
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::CrashExit); // ended by the signal, not done before it
+    QCOMPARE(filesIn(dir.path()).join(u' '), u"DXCC22.db cty.csv"_s);
+    QCOMPARE(contents(table), before);
+}
+
+void TestPrefixbookCli::staleFilesRemoved_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("replace") << QStringList{u"--replace"_s};
+    QTest::newRow("refresh") << QStringList{};
+}
+
+void TestPrefixbookCli::staleFilesRemoved()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, countryFile));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    // Left by runs that died: a file with its journal, and a journal alone; a file a running
+    // process holds and the files of another table stay.
+    for (const char *name : {".DXCC22.db.Ab12Cd", ".DXCC22.db.Ab12Cd-journal", ".DXCC22.db.Zz99Yy-journal",
+                             ".DXCC22.db.Held01", ".Other.db.Ab12Cd"})
+        QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "partial"));
+    const int held = ::open(QFile::encodeName(dir.filePath(u".DXCC22.db.Held01"_s)).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+
+    const Run result = run(QStringList{u"import"_s} + options + QStringList{source, table});
+    ::close(held);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(filesIn(dir.path()),
+             QStringList({u".DXCC22.db.Held01"_s, u".Other.db.Ab12Cd"_s, u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::cutOrOlderFile_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // %1 the country file; the start of out, or err when refused
+    QTest::addColumn<int>("rows");        // the prefixes of the table afterwards
+
+    const QString cut = u"prefixbook-cli: %1: the file lists 1 entities, the table 10: it looks cut off; --force "
+                        "applies it anyway\n"_s;
+    const QByteArray one = entities(1, "VER20250930");
+    QTest::newRow("prune, cut") << QStringList{u"--prune"_s} << one << 1 << cut << 10;
+    QTest::newRow("refresh, cut") << QStringList{} << one << 1 << cut << 10;
+    QTest::newRow("replace, cut") << QStringList{u"--replace"_s} << one << 1 << cut << 10;
+    QTest::newRow("prune, cut, forced") << QStringList{u"--prune"_s, u"--force"_s} << one << 0 << QString() << 1;
+    QTest::newRow("replace, cut, forced") << QStringList{u"--replace"_s, u"--force"_s} << one << 0 << QString() << 1;
+    QTest::newRow("nine of ten") << QStringList{u"--prune"_s} << entities(9, "VER20250930") << 0 << QString() << 9;
+    QTest::newRow("older") << QStringList{} << entities(11, "VER20200101") << 0
+                           << u"%1: VER20200101 is older than the table's VER20230502\n"_s << 11;
+    QTest::newRow("older, replaced") << QStringList{u"--replace"_s} << entities(11, "VER20200101") << 0
+                                     << u"%1: VER20200101 is older than the table's VER20230502\n"_s << 11;
+}
+
+void TestPrefixbookCli::cutOrOlderFile()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, file);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    const QByteArray before = contents(table);
+
+    QVERIFY(writeFile(source, file));
+    const Run result = run(QStringList{u"import"_s} + options + QStringList{source, table});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(result.err, message.arg(source));
+        QCOMPARE(contents(table), before);
+    } else {
+        QCOMPARE(result.err, QString());
+        QVERIFY2(result.out.startsWith(message.arg(source)) && result.out.count(u" is older than "_s) == int(!message.isEmpty()),
+                 qPrintable(result.out));
+    }
+    SQLite::Database db(QFile::encodeName(table).toStdString());
+    QTEST(db.execAndGet("SELECT count(*) FROM DXCC22").getInt(), "rows");
+}
+
+void TestPrefixbookCli::entitiesCountedOneWay()
+{
+    // The real file: import, info and the check for a cut file name the same number of entities.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = QStringLiteral(PREFIXBOOK_CTY_DIR "/cty.csv");
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    const Run import = run({u"import"_s, source, table});
+    QCOMPARE(import.exitCode, 0);
+    const QRegularExpressionMatch created = QRegularExpression(u"prefixes of (\\d+) entities"_s).match(import.out);
+    QVERIFY2(created.hasMatch(), qPrintable(import.out));
+    const QString count = created.captured(1);
+    const QString info = run({u"info"_s, table}).out;
+    QVERIFY2(info.contains(u"\nentities:    %1\n"_s.arg(count)), qPrintable(info));
+
+    const QString cut = dir.filePath(u"cut.csv"_s);
+    QVERIFY(writeFile(cut, contents(source).left(contents(source).indexOf("\nK,"))));
+    const Run refused = run({u"import"_s, u"--prune"_s, cut, table});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(u", the table %1: it looks cut off"_s.arg(count)), qPrintable(refused.err));
+}
+
+void TestPrefixbookCli::datIntoNewTable()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dat = dir.filePath(u"cty.dat"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(dat, "England: 14: 27: EU: 52.77: 1.47: 0.0: G:\n    G,2E,M,=GB0ABC;\n"
+                           "Scotland: 14: 27: EU: 56.82: 4.18: 0.0: GM:\n    GM,2M,MM;\n"));
+    const Run import = run({u"import"_s, dat, table});
+    QCOMPARE(import.exitCode, 0);
+    QVERIFY2(import.out.endsWith(u"\n%1: 2 of 2 entities have no DXCC number (a cty.dat carries none); import a "
+                                 "cty.csv, before or after, to supply them\n"_s.arg(table)),
+             qPrintable(import.out));
+    const auto noDxccLine = [&] {
+        const QString info = run({u"info"_s, table}).out;
+        return info.section(u'\n', 7, 7);
+    };
+    QCOMPARE(noDxccLine(), u"no DXCC:     2 entities have rows without a DXCC number; importing a cty.csv supplies "
+                           "them"_s);
+
+    // The numbers come with a cty.csv, and a cty.dat after it keeps them.
+    const QString csv = dir.filePath(u"cty.csv"_s);
+    QVERIFY(writeFile(csv, countryFile.left(countryFile.indexOf("*GM/s"))));
+    QCOMPARE(run({u"import"_s, csv, table}).exitCode, 0);
+    QCOMPARE(noDxccLine(), u"no DXCC:     0 entities"_s);
+    const Run again = run({u"import"_s, dat, table});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(!again.out.contains(u"DXCC number"_s), qPrintable(again.out));
+    QCOMPARE(noDxccLine(), u"no DXCC:     0 entities"_s);
+}
+
+void TestPrefixbookCli::messages_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with cty.csv in it
+    QTest::addColumn<QString>("err");
+
+    const QString folder = u"prefixbook-cli: %D/T.db: a folder, not a table file\n"_s;
+    QTest::newRow("info, a folder") << QStringList{u"info"_s, u"%D/T.db"_s} << folder;
+    QTest::newRow("info, a folder named without .db") << QStringList{u"info"_s, u"%D/U"_s}
+                                                      << u"prefixbook-cli: %D/U: a folder, not a table file\n"_s;
+    QTest::newRow("update, a folder") << QStringList{u"update"_s, u"--table"_s, u"%D/T.db"_s} << folder;
+    QTest::newRow("import, a folder") << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/T.db"_s} << folder;
+    QTest::newRow("import --replace, a folder")
+        << QStringList{u"import"_s, u"--replace"_s, u"%D/cty.csv"_s, u"%D/T.db"_s} << folder;
+    QTest::newRow("info, another extension")
+        << QStringList{u"info"_s, u"%D/base.adi"_s}
+        << u"prefixbook-cli: %D/base.adi.db: no such table file; %D/base.adi is none: a table file's name ends in "
+           ".db\n"_s;
+    QTest::newRow("info, the table under another name")
+        << QStringList{u"info"_s, u"%D/backup.db"_s}
+        << u"prefixbook-cli: %D/backup.db: the file holds no table backup: a table file holds the table named after "
+           "the file\n"_s;
+}
+
+void TestPrefixbookCli::messages()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
+    QVERIFY(QDir(dir.path()).mkdir(u"T.db"_s) && QDir(dir.path()).mkdir(u"U"_s));
+    QVERIFY(writeFile(dir.filePath(u"base.adi"_s), "<CALL:4>G4XY <EOR>\n"));
+    QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
+    QVERIFY(QFile::copy(dir.filePath(u"DXCC22.db"_s), dir.filePath(u"backup.db"_s)));
+
+    for (QString &argument : arguments)
+        argument.replace(u"%D"_s, dir.path());
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QFETCH(QString, err);
+    QCOMPARE(result.err, err.replace(u"%D"_s, dir.path()));
+}
+
+QTEST_GUILESS_MAIN(TestPrefixbookCli)
 #include "tst_prefixbookcli.moc"

@@ -182,9 +182,10 @@ void TestResolveCli::tableFileErrors_data()
     QTest::addColumn<QString>("message"); // %1: the table file's path
     for (const QString &command : {u"lookup"_s, u"resolve"_s, u"adif"_s}) {
         QTest::addRow("%s: no file", qPrintable(command)) << command << u"none"_s << u"%1: no such table file"_s;
-        QTest::addRow("%s: a folder", qPrintable(command)) << command << u"folder"_s << u"%1: no such table file"_s;
+        QTest::addRow("%s: a folder", qPrintable(command)) << command << u"folder"_s << u"%1: a folder, not a table file"_s;
         QTest::addRow("%s: another table", qPrintable(command))
-            << command << u"other"_s << u"%1: the file holds no table DXCC22"_s;
+            << command << u"other"_s
+            << u"%1: the file holds no table DXCC22: a table file holds the table named after the file"_s;
         QTest::addRow("%s: no database", qPrintable(command))
             << command << u"garbage"_s << u"%1: file is not a database"_s;
     }

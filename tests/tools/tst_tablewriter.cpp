@@ -211,7 +211,7 @@ void TestTableWriter::refreshFailures_data()
     QTest::addColumn<QString>("message"); // after "FILE: "
 
     QTest::newRow("no such table") << QByteArray("CREATE TABLE Other (Prefix TEXT)")
-                                   << u"the file holds no table DXCC22"_s;
+                                   << u"the file holds no table DXCC22: a table file holds the table named after the file"_s;
     QTest::newRow("no Prefix field") << QByteArray("CREATE TABLE DXCC22 (Call TEXT, CQ INTEGER)")
                                      << u"the table DXCC22 has no field 'Prefix'"_s;
     // The update of G goes through before the new GM breaks the user's own rule: all is undone.

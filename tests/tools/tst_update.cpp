@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -86,6 +87,9 @@ private slots:
     void noNetwork();
     void readOnlyTable();
     void fullDisk();
+    void fullDiskForTheDownload();
+    void urlSecretNeverShown_data();
+    void urlSecretNeverShown();
     void dryRunWritesNothing();
     void infoWithoutRecord();
     void usage_data();
@@ -115,6 +119,11 @@ void TestUpdate::initTestCase()
     QVERIFY(writeFile(m_served.filePath(u"current.csv"_s), current));
     QVERIFY(writeFile(m_served.filePath(u"older.csv"_s), older));
     QVERIFY(writeFile(m_served.filePath(u"unversioned.csv"_s), unversioned));
+    QByteArray big = newer;
+    for (int i = 0; i < 4000; ++i)
+        big += "GX" + QByteArray::number(i) + ",Entity " + QByteArray::number(i) + ",1,EU,14,27,50.00,1.00,0.0,GX"
+            + QByteArray::number(i) + " =GX" + QByteArray::number(i) + "ABC;\n";
+    QVERIFY(writeFile(m_served.filePath(u"big.csv"_s), big));
     QVERIFY(writeFile(m_served.filePath(u"truncated.csv"_s), newer.left(newer.indexOf("MM(40)") + 4)));
     QVERIFY(writeFile(m_served.filePath(u"page.html"_s),
                       "<!DOCTYPE html>\n<html><head><title>Moved</title></head><body>Moved</body></html>\n"));
@@ -186,14 +195,16 @@ void TestUpdate::goodUpdateKeepsTheUsersWork()
     const Run info = run({u"info"_s, m_table});
     QCOMPARE(info.exitCode, 0);
     QStringList lines = info.out.split(u'\n');
-    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.size(), 9);
     QVERIFY2(QRegularExpression(u"^imported:    \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s).match(lines[3]).hasMatch(),
              qPrintable(lines[3]));
     lines.removeAt(3);
     QCOMPARE(lines, QStringList({u"table:       "_s + m_table, u"version:     VER20250930"_s,
                                  u"source:      "_s + url(u"files/newer.csv"_s),
                                  u"prefixes:    8, 3 of them yours"_s, u"exact calls: 4, 1 of them yours"_s,
-                                 u"entities:    4"_s, QString()}));
+                                 u"entities:    4"_s, u"no DXCC:     2 entities have rows without a DXCC number; "
+                                                       "importing a cty.csv supplies them"_s,
+                                 QString()}));
 }
 
 void TestUpdate::versions_data()
@@ -212,7 +223,8 @@ void TestUpdate::versions_data()
                               "applies it anyway\nprefixbook-cli: %1 is unchanged (VER20230502)\n"_s
                            << false;
     QTest::newRow("older, forced") << u"older.csv"_s << true << 0
-                                   << u"%1: refreshed from %2 (VER20200101; the table held VER20230502)\n"
+                                   << u"%2: VER20200101 is older than the table's VER20230502\n"
+                                      "%1: refreshed from %2 (VER20200101; the table held VER20230502)\n"
                                       "prefixes: added 0, updated 0, kept 5, removed 0, unchanged 2; exact calls: "
                                       "added 0, updated 0, kept 3, removed 0, unchanged 0; entities: added 0, "
                                       "renamed 0, no longer listed 2\n"_s
@@ -262,7 +274,8 @@ void TestUpdate::badDownloads_data()
         u"%1: the file carries no version marker \\(=VERyyyymmdd\\)"_s);
     row("404", url(u"missing/cty.csv"_s), u"cannot download %1: the server answered HTTP 404"_s);
     row("500", url(u"error"_s), u"cannot download %1: the server answered HTTP 500"_s);
-    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived for 1 s"_s);
+    // The time named is the time waited (checked against the test's own clock below).
+    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived for (\\d+\\.\\d) s"_s);
     row("over the size limit", url(u"huge"_s),
         u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
     row("over the size limit, announced", url(u"huge-declared"_s),
@@ -285,13 +298,21 @@ void TestUpdate::badDownloads()
     QFETCH(QString, message);
     const QByteArray before = contents(m_table);
 
+    QElapsedTimer clock;
+    clock.start();
     const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--timeout"_s, u"1"_s});
+    const double seconds = double(clock.elapsed()) / 1000;
     QCOMPARE(update.exitCode, 1);
     QCOMPARE(update.out, QString());
     const QStringList lines = update.err.split(u'\n');
     QCOMPARE(lines.size(), 3);
     const QString pattern = u"^prefixbook-cli: "_s + message.arg(QRegularExpression::escape(address)) + u'$';
-    QVERIFY2(QRegularExpression(pattern).match(lines[0]).hasMatch(), qPrintable(lines[0] + u"\n!~ "_s + pattern));
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(lines[0]);
+    QVERIFY2(match.hasMatch(), qPrintable(lines[0] + u"\n!~ "_s + pattern));
+    if (match.lastCapturedIndex() == 1) {
+        const double waited = match.captured(1).toDouble();
+        QVERIFY2(waited >= 1 && waited <= seconds && seconds - waited < 1, qPrintable(u"%1 s of %2"_s.arg(waited).arg(seconds)));
+    }
     QCOMPARE(lines[1], u"prefixbook-cli: %1 is unchanged (VER20230502)"_s.arg(m_table));
     QCOMPARE(contents(m_table), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"DXCC22.db"_s});
@@ -394,6 +415,64 @@ void TestUpdate::fullDisk()
     QCOMPARE(contents(table), before);
 }
 
+void TestUpdate::fullDiskForTheDownload()
+{
+    if (::geteuid() != 0)
+        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+    const QString folder = m_dir->filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(folder));
+    Mount mount;
+    if (!mount.mountTmpfs(folder, "size=256k"))
+        QSKIP("no right to mount a tmpfs here");
+    {
+        // Room for part of the download only.
+        QFile filler(folder + u"/filler"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QVERIFY(filler.write(QByteArray(200 * 1024, 'x')) > 0 && filler.flush());
+    }
+    const QByteArray before = contents(m_table);
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, url(u"files/big.csv"_s)});
+    if (temporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporary);
+    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.err, u"prefixbook-cli: cannot download %1: cannot write the download: No space left on device\n"
+                         "prefixbook-cli: %2 is unchanged (VER20230502)\n"_s.arg(url(u"files/big.csv"_s), m_table));
+    QCOMPARE(contents(m_table), before);
+}
+
+void TestUpdate::urlSecretNeverShown_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("good download") << u"files/newer.csv"_s << 0;
+    QTest::newRow("404") << u"missing/cty.csv"_s << 1;
+    QTest::newRow("not a country file") << u"files/page.html"_s << 1;
+    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s << 1;
+    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s << 1;
+    QTest::newRow("connection refused") << u"refused"_s << 1;
+}
+
+void TestUpdate::urlSecretNeverShown()
+{
+    // The download uses the password; no message, no record and no info line shows it.
+    QFETCH(QString, path);
+    const QString shown = path == u"refused"_s ? u"http://127.0.0.1:1/cty.csv"_s : url(path);
+    const QString address = QString(shown).replace(u"http://"_s, u"http://alice:s3cr%40t@"_s);
+    const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address});
+    QTEST(update.exitCode, "exitCode");
+    const QString said = update.out + update.err + run({u"info"_s, m_table}).out;
+    for (const QString &secret : {u"alice"_s, u"s3cr"_s})
+        QVERIFY2(!said.contains(secret), qPrintable(said));
+    QVERIFY2(said.contains(shown), qPrintable(said));
+    SQLite::Database db(QFile::encodeName(m_table).toStdString());
+    if (update.exitCode == 0)
+        QCOMPARE(text(db, "SELECT Source FROM CountryFileSource"), shown);
+}
+
 void TestUpdate::dryRunWritesNothing()
 {
     const QByteArray before = contents(m_table);
@@ -433,7 +512,8 @@ void TestUpdate::infoWithoutRecord()
     QCOMPARE(info.err, QString());
     QCOMPARE(info.out, u"table:       %1\nversion:     unknown\nsource:      unknown\nimported:    unknown\n"
                        "prefixes:    3, 3 of them yours\nexact calls: none (the file holds no table ExactCalls)\n"
-                       "entities:    2\n"_s.arg(table));
+                       "entities:    2\nno DXCC:     2 entities have rows without a DXCC number; importing a "
+                       "cty.csv supplies them\n"_s.arg(table));
 
     // Any file is newer than a table of unknown version.
     const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/older.csv"_s)});
