@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,6 +42,16 @@ bool isNameCharacter(char ch)
     return Bytes.name[static_cast<unsigned char>(ch)];
 }
 
+bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+char upper(char ch)
+{
+    return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+}
+
 bool equalsUpper(std::string_view name, std::string_view upper)
 {
     if (name.size() != upper.size())
@@ -65,6 +76,56 @@ void AdiReader::setText(std::string_view text, size_t start, bool final)
     m_position = 0;
 }
 
+void AdiReader::failWhole(const QString &what) const
+{
+    throw Error(u"%1: %2"_s.arg(m_name, what));
+}
+
+// Whether the log begins as ADX does (after a byte-order mark and blanks: an XML declaration or
+// <ADX>); none while the part is too short to tell and more is coming.
+std::optional<bool> AdiReader::startsAsXml()
+{
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    const std::string_view head = m_log.substr(0, Bom.size());
+    if (head.size() < Bom.size() && !m_final && Bom.starts_with(head))
+        return std::nullopt;
+    size_t at = m_bomSize = head == Bom ? Bom.size() : 0;
+    while (at < m_log.size() && isBlank(m_log[at]))
+        ++at;
+    const std::string_view rest = m_log.substr(at);
+    constexpr size_t Told = 5; // "<?xml", "<ADX>"
+    if (rest.size() < Told && !m_final && (rest.empty() || rest[0] == '<'))
+        return std::nullopt;
+    if (rest.size() < Told)
+        return false;
+    const auto startsWithUpper = [&](std::string_view upperText) {
+        return std::equal(upperText.begin(), upperText.end(), rest.begin(),
+                          [](char a, char b) { return a == upper(b); });
+    };
+    return startsWithUpper("<?XML") || (startsWithUpper("<ADX") && (rest[4] == '>' || isBlank(rest[4])));
+}
+
+// Text before the first header or record: a log of nothing but blanks is an empty log.
+void AdiReader::noteText(size_t from, size_t to)
+{
+    if (m_start == 0)
+        from = std::max(from, m_bomSize);
+    for (size_t i = from; i < to && !m_sawText; ++i)
+        m_sawText = !isBlank(m_log[i]);
+}
+
+AdiReader::Result AdiReader::end(size_t at, bool marked)
+{
+    if (m_first) {
+        noteText(m_position, at);
+        if (m_sawText)
+            failWhole(u"not an ADIF log: it has no <EOH> and no <EOR>"_s);
+    }
+    m_position = at;
+    m_dataEnded = marked;
+    return Result::End;
+}
+
 void AdiReader::fail(size_t offset, const char *what, std::string_view name) const
 {
     const QString where = m_first && m_startsWithText ? u"header"_s : u"record %1"_s.arg(m_records + 1);
@@ -74,7 +135,7 @@ void AdiReader::fail(size_t offset, const char *what, std::string_view name) con
     throw Error(u"%1: %2, byte offset %3: %4"_s.arg(m_name, where, QString::number(m_start + offset), message));
 }
 
-AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
+AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient, bool betweenRecords)
 {
     // In free text a '<' that starts no well-formed specifier is text; elsewhere it is an error.
     const auto malformed = [&](const char *what, std::string_view name = {}) {
@@ -133,8 +194,11 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient)
         if (equalsUpper(name, "EOH"))
             return Tag::EndOfHeader;
     }
-    if (field.lengthSize == 0)
+    if (field.lengthSize == 0) {
+        if (betweenRecords && equalsUpper(name, "APP_LOTW_EOF"))
+            return Tag::EndOfData;
         return malformed("%1 has no length", name);
+    }
     return Tag::Field;
 }
 
@@ -142,8 +206,27 @@ AdiReader::Result AdiReader::next(Record &record)
 {
     record.fields.clear();
     record.header = false;
+    if (m_dataEnded)
+        return Result::End;
+    if (!m_formChecked) {
+        const std::optional<bool> xml = startsAsXml();
+        if (!xml)
+            return Result::NeedMore;
+        if (*xml)
+            failWhole(u"an ADX log (ADIF as XML); adif reads ADIF's ADI form: export the log as .adi"_s);
+        m_formChecked = true;
+    }
     const bool lenient = m_first && m_startsWithText;
     size_t at = m_position;
+    // Text that ends a part outside any record is done with: the next part need not hold it.
+    const auto needMore = [&](size_t textEnd) {
+        if (record.fields.empty()) {
+            if (m_first)
+                noteText(m_position, textEnd);
+            m_position = textEnd;
+        }
+        return Result::NeedMore;
+    };
     for (;;) {
         // The text up to the next '<', mostly a blank or two: byte by byte beats a search call.
         size_t tag = at;
@@ -151,32 +234,36 @@ AdiReader::Result AdiReader::next(Record &record)
             const unsigned char byteClass = Bytes.byteClass[static_cast<unsigned char>(m_log[tag])];
             if (byteClass == TagStart)
                 break;
-            if (byteClass == Binary)
+            if (byteClass == Binary) {
+                if (m_log[tag] == '\x1A' && record.fields.empty() && !lenient)
+                    return end(tag, true);
                 fail(tag, "binary data");
+            }
         }
         if (tag == m_log.size()) {
             if (!m_final)
-                return Result::NeedMore;
+                return needMore(tag);
             if (!record.fields.empty())
                 fail(record.fields.front().tag, "the record has no <EOR>");
-            m_position = tag;
-            return Result::End;
+            return end(tag, false);
         }
         // Read into the list's next place: most tags are fields.
         Field &field = record.fields.emplace_back();
-        const Tag kind = readTag(tag, field, lenient);
+        const Tag kind = readTag(tag, field, lenient, record.fields.size() == 1 && !lenient);
         const size_t after = field.data + field.value.size();
         if (kind != Tag::Field)
             record.fields.pop_back();
         switch (kind) {
         case Tag::Cut:
-            return Result::NeedMore;
+            return needMore(tag);
         case Tag::NotATag:
             at = tag + 1;
             continue;
         case Tag::Field:
             at = after;
             continue;
+        case Tag::EndOfData:
+            return end(tag, true);
         case Tag::EndOfHeader:
             if (!m_first)
                 fail(tag, "a second header (<EOH>)");

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,13 @@
 // a record without <EOR> at the end, and control characters (binary data) between fields. Each
 // throws Error "NAME: record N, byte offset B: what" ("NAME: header, byte offset B: ..." in the
 // header), B counted from 0 at the start of the log.
+//
+// Loggers mark the end of the data in ways ADIF does not name, and readers take them so: between
+// records, a DOS end-of-file byte (Ctrl+Z, written by old loggers) or LoTW's <APP_LoTW_EOF>, a tag
+// without a length, end the records; what follows is no part of the log's data and is not read.
+// Anywhere else the two are errors as above. A log that is neither empty nor blank and has no
+// <EOH> and no <EOR> is no ADIF log; one that begins with an XML declaration or <ADX> is the
+// log's XML form (ADX): both throw Error "NAME: what".
 class AdiReader
 {
 public:
@@ -51,14 +59,20 @@ public:
     enum class Result { Record, NeedMore, End };
     // The next header or record, into record (whose field list is reused), its offsets in the
     // part's text. NeedMore: the part ends within it, so that the next part must start at
-    // position(). End: only text without data specifiers is left.
+    // position(). End: only text without data specifiers is left, or the end of the data was
+    // marked at position() (dataEnded()).
     Result next(Record &record);
+    bool dataEnded() const { return m_dataEnded; }
     size_t position() const { return m_position; } // in the part's text
 
 private:
-    enum class Tag { Field, EndOfRecord, EndOfHeader, NotATag, Cut };
-    Tag readTag(size_t at, Field &field, bool lenient);
+    enum class Tag { Field, EndOfRecord, EndOfHeader, EndOfData, NotATag, Cut };
+    Tag readTag(size_t at, Field &field, bool lenient, bool betweenRecords);
+    Result end(size_t at, bool marked);
+    std::optional<bool> startsAsXml();
+    void noteText(size_t from, size_t to);
     [[noreturn]] void fail(size_t offset, const char *what, std::string_view name = {}) const;
+    [[noreturn]] void failWhole(const QString &what) const;
 
     QString m_name;
     std::string_view m_log; // the part
@@ -68,4 +82,8 @@ private:
     long long m_records = 0;
     bool m_first = true;           // the first part of the log: a header may end it
     bool m_startsWithText = false; // the log does not begin with '<'
+    bool m_formChecked = false;    // the log's start was seen not to be ADX
+    size_t m_bomSize = 0;          // of a UTF-8 byte-order mark that begins the log
+    bool m_sawText = false;        // something but blanks before the first header or record
+    bool m_dataEnded = false;
 };

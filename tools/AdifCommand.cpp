@@ -182,7 +182,7 @@ int adifCommand(const QStringList &arguments, const QString &programDir, QTextSt
         }
         err << summary.text() << '\n';
         err.flush();
-        return summary.notResolved == 0 ? Done : Failed;
+        return summary.complete() ? Done : Failed;
     } catch (const Error &e) {
         error(err, e.message());
     }

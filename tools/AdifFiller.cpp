@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -82,15 +84,20 @@ std::optional<long long> parsedWholeNumber(std::string_view text)
     return number;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; };
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 bool sameValue(size_t field, std::string_view old, std::string_view value)
 {
     old = trimmed(old);
     if (field == Country)
         return old == value;
     if (field == Continent)
-        return old.size() == value.size()
-               && std::equal(old.begin(), old.end(), value.begin(),
-                             [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; });
+        return equalsIgnoringCase(old, value);
     return parsedWholeNumber(old) == parsedWholeNumber(value);
 }
 
@@ -103,20 +110,26 @@ bool isBlank(std::string_view text)
 
 QString AdifFiller::Summary::text() const
 {
-    return u"%1 records read: %2 filled, %3 changed, %4 unchanged, %5 left alone (%6 without CALL, %7 not resolved)"_s
-        .arg(records)
-        .arg(filled)
-        .arg(changed)
-        .arg(unchanged)
-        .arg(withoutCall + notResolved)
-        .arg(withoutCall)
-        .arg(notResolved);
+    QString text = u"%1 %2 read: %3 filled, %4 changed, %5 unchanged, %6 left alone (%7 without CALL, %8 not resolved)"_s
+                       .arg(records)
+                       .arg(records == 1 ? u"record"_s : u"records"_s)
+                       .arg(filled)
+                       .arg(changed)
+                       .arg(unchanged)
+                       .arg(withoutCall + notResolved)
+                       .arg(withoutCall)
+                       .arg(notResolved);
+    if (withoutDxcc > 0)
+        text += u"; %1 not fully filled: the table has no DXCC number for their entity (a cty.csv imported "
+                "into it supplies them)"_s.arg(withoutDxcc);
+    return text;
 }
 
 AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
     : m_resolver(resolver), m_overwrite(overwrite), m_readBlock(size_t(1) << 20), m_placeValues(resolver.placeCount())
 {
     m_noEntity[Dxcc] = FieldValue(FieldNames[Dxcc], "0");
+    m_cleared.length = "0";
 }
 
 AdifFiller::FieldValue::FieldValue(std::string_view name, std::string_view text)
@@ -168,16 +181,20 @@ public:
     }
     void copyTo(size_t offset)
     {
-        m_text.append(m_part.substr(m_copied, offset - m_copied));
+        const std::string_view bytes = m_part.substr(m_copied, offset - m_copied);
         m_copied = offset;
-        if (m_text.size() >= Block) {
-            m_write(m_text);
-            m_text.clear();
+        if (bytes.size() >= Block) { // a field of megabytes goes out as it is, not copied once more
+            flush();
+            m_write(bytes);
+            return;
         }
+        m_text.append(bytes);
+        if (m_text.size() >= Block)
+            flush();
     }
     void skipTo(size_t offset) { m_copied = offset; } // what is replaced
     void append(std::string_view text) { m_text += text; }
-    void finish()
+    void flush()
     {
         if (!m_text.empty())
             m_write(m_text);
@@ -196,8 +213,17 @@ AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName,
 {
     // The log is read a block at a time into one buffer that stays in the processor's caches;
     // a record cut by a block's end moves to the buffer's start and is read again with the rest.
+    // A record larger than the buffer grows it in place (realloc moves no pages of a large one).
     size_t capacity = std::max<size_t>(1, m_readBlock);
-    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char *>(std::malloc(capacity)), &std::free);
+    if (!buffer)
+        throw std::bad_alloc();
+    const auto readLog = [&](char *into, size_t size) {
+        const size_t read = std::fread(into, 1, size, log);
+        if (read < size && std::ferror(log))
+            throw Error(u"%1: %2"_s.arg(logName, QString::fromLocal8Bit(std::strerror(errno))));
+        return read;
+    };
     size_t filled = 0, start = 0;
     bool final = false;
     Output out(write);
@@ -205,12 +231,8 @@ AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName,
     AdiReader reader(logName);
     AdiReader::Record record;
     for (;;) {
-        filled += std::fread(buffer.get() + filled, 1, capacity - filled, log);
-        if (filled < capacity) {
-            if (std::ferror(log))
-                throw Error(u"%1: %2"_s.arg(logName, QString::fromLocal8Bit(std::strerror(errno))));
-            final = true;
-        }
+        filled += readLog(buffer.get() + filled, capacity - filled);
+        final = filled < capacity;
         const std::string_view part(buffer.get(), filled);
         reader.setText(part, start, final);
         out.startPart(part);
@@ -225,28 +247,64 @@ AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName,
         std::memmove(buffer.get(), buffer.get() + done, filled - done);
         filled -= done;
         start += done;
-        if (done == 0) { // a record larger than the buffer
-            std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), buffer.get(), filled);
-            buffer = std::move(larger);
+        if (filled == capacity) {
+            char *larger = static_cast<char *>(std::realloc(buffer.get(), capacity * 2));
+            if (!larger)
+                throw std::bad_alloc();
+            (void)buffer.release();
+            buffer.reset(larger);
             capacity *= 2;
         }
     }
     out.copyTo(filled);
-    out.finish();
+    out.flush();
+    // What follows a marked end of the data is not read as a log, only kept.
+    if (reader.dataEnded() && !final)
+        while (const size_t read = readLog(buffer.get(), capacity))
+            write(std::string_view(buffer.get(), read));
     return summary;
+}
+
+// Whether a field filled in is given twice with values that differ: a line of the report says so.
+bool AdifFiller::givenTwice(const AdiReader::Record &record, size_t first, size_t field, std::string_view call,
+                            std::string &report) const
+{
+    std::string_view value;
+    for (size_t i = first; i < record.fields.size(); ++i) {
+        const std::string_view other = trimmed(record.fields[i].value);
+        if (fieldOf(record.fields[i].name) != field || other.empty())
+            continue;
+        if (value.empty()) {
+            value = other;
+            continue;
+        }
+        if (sameValue(field, value, other))
+            continue;
+        report += "record " + std::to_string(record.number) + ", ";
+        appendTsvEscaped(report, call);
+        report += ", ";
+        report += FieldNames[field];
+        report += ": given twice, ";
+        appendTsvEscaped(report, value);
+        report += " and ";
+        appendTsvEscaped(report, other);
+        report += '\n';
+        return true;
+    }
+    return false;
 }
 
 void AdifFiller::fillRecord(const AdiReader::Record &record, std::string_view log, Output &out, std::string &report,
                             Summary &summary)
 {
     ++summary.records;
-    // The first of each field that counts.
+    // The first of each field that counts, and how often it comes.
     std::array<size_t, FilledFields + 1> found;
     found.fill(NoField);
+    std::array<size_t, FilledFields + 1> count{};
     for (size_t i = 0; i < record.fields.size(); ++i) {
         const size_t field = fieldOf(record.fields[i].name);
-        if (field != NoField && found[field] == NoField)
+        if (field != NoField && count[field]++ == 0)
             found[field] = i;
     }
     const std::string_view call =
@@ -255,50 +313,86 @@ void AdifFiller::fillRecord(const AdiReader::Record &record, std::string_view lo
         ++summary.withoutCall;
         return;
     }
+    const auto startLine = [&] {
+        report += "record " + std::to_string(record.number) + ", ";
+        appendTsvEscaped(report, call);
+    };
+    if (count[CallField] > 1)
+        for (size_t i = found[CallField] + 1; i < record.fields.size(); ++i) {
+            const std::string_view other = trimmed(record.fields[i].value);
+            if (fieldOf(record.fields[i].name) != CallField || other.empty() || equalsIgnoringCase(other, call))
+                continue;
+            startLine();
+            report += ": a second CALL, ";
+            appendTsvEscaped(report, other);
+            report += "; the first decides\n";
+            break;
+        }
     const CallResolver::Resolution resolution = m_resolver.resolve(call);
     if (!resolution.resolved()) {
         ++summary.notResolved;
+        startLine();
+        report += ": not resolved\n";
         return;
     }
     const Values &values = valuesOf(resolution);
+    // Maritime and aeronautical mobile: with --overwrite no place of a land entity is kept.
+    const bool noEntity = resolution.place < 0;
 
     // Replace in the order of the fields in the record, then add the missing ones.
-    std::array<std::pair<size_t, size_t>, FilledFields> replaced; // (field in the record, which)
-    size_t replacements = 0;
+    m_edits.clear();
     std::array<size_t, FilledFields> missing;
     size_t missingCount = 0;
     bool changed = false;
     for (size_t i = 0; i < FilledFields; ++i) {
         const std::string &value = values[i].value;
-        if (value.empty())
+        const bool clears = value.empty() && noEntity && m_overwrite;
+        if (value.empty() && !clears)
             continue;
         if (found[i] == NoField) {
-            missing[missingCount++] = i;
+            if (!clears)
+                missing[missingCount++] = i;
             continue;
         }
-        const AdiReader::Field &field = record.fields[found[i]];
-        if (!isBlank(field.value)) {
-            if (!m_overwrite || sameValue(i, field.value, value))
+        if (count[i] > 1)
+            givenTwice(record, found[i], i, call, report);
+        // Without --overwrite a field given counts however often it comes; one left blank stays so.
+        if (!m_overwrite) {
+            bool given = false;
+            for (size_t f = found[i]; f < record.fields.size() && !given; ++f)
+                given = fieldOf(record.fields[f].name) == i && !isBlank(record.fields[f].value);
+            if (given)
                 continue;
-            changed = true;
-            report += "record " + std::to_string(record.number) + ", ";
-            appendTsvEscaped(report, call);
-            report += ", ";
-            report += FieldNames[i];
-            report += ": ";
-            appendTsvEscaped(report, field.value);
-            report += " \u2192 ";
-            report += value;
-            report += '\n';
         }
-        replaced[replacements++] = {found[i], i};
+        for (size_t f = found[i]; f < record.fields.size(); ++f) {
+            const AdiReader::Field &field = record.fields[f];
+            if (fieldOf(field.name) != i)
+                continue;
+            if (isBlank(field.value)) {
+                if (clears)
+                    continue;
+            } else {
+                if (!clears && sameValue(i, field.value, value))
+                    continue;
+                changed = true;
+                startLine();
+                report += ", ";
+                report += FieldNames[i];
+                report += ": ";
+                appendTsvEscaped(report, field.value);
+                report += " \u2192 ";
+                report += clears ? std::string_view("(empty)") : std::string_view(value);
+                report += '\n';
+            }
+            m_edits.emplace_back(f, i);
+        }
     }
-    for (size_t r = 1; r < replacements; ++r) // into the record's order (std::sort trips GCC 12's bounds check)
-        for (size_t q = r; q > 0 && replaced[q] < replaced[q - 1]; --q)
-            std::swap(replaced[q], replaced[q - 1]);
-    for (size_t r = 0; r < replacements; ++r) {
-        const AdiReader::Field &field = record.fields[replaced[r].first];
-        const FieldValue &value = values[replaced[r].second];
+    for (size_t r = 1; r < m_edits.size(); ++r) // into the record's order
+        for (size_t q = r; q > 0 && m_edits[q] < m_edits[q - 1]; --q)
+            std::swap(m_edits[q], m_edits[q - 1]);
+    for (const auto &[index, which] : m_edits) {
+        const AdiReader::Field &field = record.fields[index];
+        const FieldValue &value = values[which].value.empty() ? m_cleared : values[which];
         out.copyTo(field.length);
         out.append(value.length);
         out.skipTo(field.length + field.lengthSize);
@@ -319,7 +413,9 @@ void AdifFiller::fillRecord(const AdiReader::Record &record, std::string_view lo
             out.append(separator);
         }
     }
-    const bool filled = replacements > 0 || missingCount > 0;
+    if (!noEntity && values[Dxcc].value.empty())
+        ++summary.withoutDxcc;
+    const bool filled = !m_edits.empty() || missingCount > 0;
     if (changed)
         ++summary.changed;
     else if (filled)

@@ -31,12 +31,17 @@ public:
         long long unchanged = 0;   // resolved, nothing to do
         long long withoutCall = 0; // left alone: no CALL, or an empty one
         long long notResolved = 0; // left alone: a CALL that no rule resolves
-        // "N records read: F filled, C changed, U unchanged, L left alone (A without CALL, B not resolved)"
+        long long withoutDxcc = 0; // resolved to an entity the table gives no DXCC number
+        // "N records read: F filled, C changed, U unchanged, L left alone (A without CALL, B not
+        // resolved)", then "; D not fully filled: ..." when there are such records.
         QString text() const;
+        // Every record with a call got all that could be known of it.
+        bool complete() const { return notResolved == 0 && withoutDxcc == 0; }
     };
 
     // Runs the whole log through, read from log to its end: the filled log goes to write in large
-    // pieces, a line "record N, CALL, FIELD: old → new" for each value replaced to report. Throws
+    // pieces; to report a line "record N, CALL, FIELD: old → new" for each value replaced, and one
+    // for each record left unresolved, with a second CALL, or with a field given twice. Throws
     // Error for a malformed log (from AdiReader; logName names it) or one that cannot be read;
     // what was written by then is no whole log.
     Summary fill(std::FILE *log, const QString &logName, const std::function<void(std::string_view piece)> &write,
@@ -60,10 +65,14 @@ private:
     class Output;
     void fillRecord(const AdiReader::Record &record, std::string_view part, Output &out, std::string &report,
                     Summary &summary);
+    bool givenTwice(const AdiReader::Record &record, size_t first, size_t field, std::string_view call,
+                    std::string &report) const;
 
     const CallResolver &m_resolver;
     bool m_overwrite;
     size_t m_readBlock;
     std::vector<std::unique_ptr<Values>> m_placeValues; // made on first use
     Values m_noEntity;
+    FieldValue m_cleared; // an empty value, as --overwrite leaves the place fields of no entity
+    std::vector<std::pair<size_t, size_t>> m_edits; // (field in the record, which): one record's
 };

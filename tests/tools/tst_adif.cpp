@@ -9,6 +9,8 @@
 #include "FileContents.h"
 #include "PlaceRowReader.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,6 +49,11 @@ private slots:
     void nothingToFillComesBackIdentical();
     void malformedLogLeavesNoOutput_data();
     void malformedLogLeavesNoOutput();
+    void endOfDataMarkers_data();
+    void endOfDataMarkers();
+    void recordsThatContradictThemselves_data();
+    void recordsThatContradictThemselves();
+    void tableWithoutDxccNumbers();
     void largeLogAcrossBlocks();
     void recordLargerThanABlock();
     void errorFarIntoTheLog();
@@ -87,7 +94,8 @@ void TestAdif::fillsOnlyWhatIsMissing()
                         "<CALL:8>K1ABC/MM <CQZ:2>99 <DXCC:1>0 <EOR>\r\n"
                         "<BAND:3>40M <EOR>\r\n"
                         "<CALL:5>QQ1QQ<EOR>\r\n"));
-    QCOMPARE(run.err, u"6 records read: 3 filled, 0 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+    QCOMPARE(run.err, u"record 6, QQ1QQ: not resolved\n"
+                         "6 records read: 3 filled, 0 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
                          "resolved)\n"_s);
     QCOMPARE(contents(in), MixedLog);
 }
@@ -99,9 +107,12 @@ void TestAdif::overwriteReplacesAndReports()
     QVERIFY(run.output.contains("<CALL:8>DL1ABC/P\r\n<DXCC:3>230\r\n<cqz:2>14\r\n"));
     // Equal values are no change: the continent without regard to case, numbers by value.
     QVERIFY(run.output.contains("<CALL:4>3Y0J <Country:6>Bouvet <DXCC:2>24 <CQZ:2>38 <ITUZ:2>67 <CONT:2>af a note"));
-    QVERIFY(run.output.contains("<CALL:8>K1ABC/MM <CQZ:2>99 <DXCC:1>0 <EOR>"));
+    // A ship at sea keeps no zones of a land entity: replaced, they are emptied.
+    QVERIFY(run.output.contains("<CALL:8>K1ABC/MM <CQZ:0> <DXCC:1>0 <EOR>"));
     QCOMPARE(run.err, u"record 2, DL1ABC/P, DXCC: 999 \u2192 230\n"
-                         "6 records read: 2 filled, 1 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+                         "record 4, K1ABC/MM, CQZ: 99 \u2192 (empty)\n"
+                         "record 6, QQ1QQ: not resolved\n"
+                         "6 records read: 1 filled, 2 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
                          "resolved)\n"_s);
 }
 
@@ -124,7 +135,8 @@ void TestAdif::nothingToFillComesBackIdentical_data()
     QTest::addColumn<QByteArray>("log");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("header only") << QByteArray("ADIF log\n<ADIF_VER:5>3.1.0\n<EOH>\n");
-    QTest::newRow("text only") << QByteArray("nothing logged yet\n");
+    QTest::newRow("blanks only") << QByteArray(" \r\n\t\r\n");
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF\r\n");
     QTest::newRow("complete records") << QByteArray(
         "header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA<EOR>\n");
     QTest::newRow("other values kept") << QByteArray(
@@ -189,6 +201,22 @@ void TestAdif::malformedLogLeavesNoOutput_data()
                                       << u"record 2, byte offset 19: a tag that runs past the end of the log"_s;
     QTest::newRow("a second header") << QByteArray("h<EOH><CALL:5>W1ABC<EOR><EOH>")
                                      << u"record 2, byte offset 24: a second header (<EOH>)"_s;
+    // The ends of data that loggers write count between records only.
+    QTest::newRow("LoTW's end inside a record")
+        << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC <APP_LoTW_EOF> <EOR>")
+        << u"record 2, byte offset 34: APP_LoTW_EOF has no length"_s;
+    QTest::newRow("Ctrl+Z inside a record") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC \x1A<EOR>")
+                                            << u"record 2, byte offset 34: binary data"_s;
+    const QString notAdif = u"not an ADIF log: it has no <EOH> and no <EOR>"_s;
+    QTest::newRow("plain text") << QByteArray("nothing logged yet\n") << notAdif;
+    QTest::newRow("Cabrillo") << QByteArray("START-OF-LOG: 3.0\nCALLSIGN: W1ABC\n"
+                                            "QSO:  7004 CW 2024-01-02 1200 W1ABC 599 05 DL1ABC 599 14\nEND-OF-LOG:\n")
+                              << notAdif;
+    QTest::newRow("text with a stray <") << QByteArray("a < b\n") << notAdif;
+    QTest::newRow("text, then LoTW's end") << QByteArray("text\n<APP_LoTW_EOF>\n") << notAdif;
+    const QString adx = u"an ADX log (ADIF as XML); adif reads ADIF's ADI form: export the log as .adi"_s;
+    QTest::newRow("ADX") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX><HEADER>") << adx;
+    QTest::newRow("ADX after a byte-order mark and blanks") << QByteArray("\xEF\xBB\xBF\r\n<adx>\n<RECORDS>") << adx;
 }
 
 void TestAdif::malformedLogLeavesNoOutput()
@@ -214,6 +242,133 @@ void TestAdif::malformedLogLeavesNoOutput()
     QCOMPARE(throughPipe.exitCode, 2);
     QCOMPARE(throughPipe.err, u"prefixbook-cli: standard input: %1\n"_s.arg(error));
     QVERIFY(throughPipe.output.isEmpty());
+}
+
+void TestAdif::endOfDataMarkers_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("filled");
+    QTest::addColumn<QByteArray>("rest"); // after the end of the data, kept as it is
+    // As LoTW writes a report: a header of text and fields, records, the marker and a line after it.
+    const QByteArray lotwHeader = "ARRL Logbook of the World Status Report\n"
+                                  "Generated at 2026-12-01 10:00:00\n"
+                                  "for w1abc\n"
+                                  "Query:\n    QSL ONLY: YES\n\n"
+                                  "<PROGRAMID:4>LoTW\n<APP_LoTW_LASTQSL:19>2026-11-30 09:12:44\n"
+                                  "<APP_LoTW_NUMREC:1>2\n\n<eoh>\n\n";
+    const QByteArray lotwRecord1 = "<APP_LoTW_OWNCALL:5>W1ABC\n<STATION_CALLSIGN:5>W1ABC\n<CALL:6>DL1ABC\n"
+                                   "<BAND:3>20M\n<MODE:2>CW\n<QSO_DATE:8>20261105\n<QSL_RCVD:1>Y\n";
+    const QByteArray lotwRecord2 = "<CALL:4>3Y0J\n<BAND:3>40M\n<MODE:3>FT8\n<QSO_DATE:8>20261107\n<QSL_RCVD:1>Y\n";
+    const QByteArray rest = "<APP_LoTW_EOF>\n<CALL:5>W1XYZ <EOR> and text \x01 not read\n";
+    QTest::newRow("LoTW report")
+        << lotwHeader + lotwRecord1 + "<eor>\n\n" + lotwRecord2 + "<eor>\n\n" + rest
+        << lotwHeader + lotwRecord1
+               + "<DXCC:3>230\n<COUNTRY:20>Fed. Rep. of Germany\n<CQZ:2>14\n<ITUZ:2>28\n<CONT:2>EU\n<eor>\n\n"
+               + lotwRecord2 + "<DXCC:2>24\n<COUNTRY:6>Bouvet\n<CQZ:2>38\n<ITUZ:2>67\n<CONT:2>AF\n<eor>\n\n"
+        << rest;
+    QTest::newRow("LoTW report without QSLs") << lotwHeader + "<APP_LoTW_EOF>\n" << lotwHeader
+                                              << QByteArray("<APP_LoTW_EOF>\n");
+    QTest::newRow("Ctrl+Z after the last record")
+        << QByteArray("<CALL:5>W1ABC <EOR>\r\n\x1A")
+        << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>\r\n")
+        << QByteArray("\x1A");
+    QTest::newRow("Ctrl+Z, then anything") << QByteArray("<EOH>\x1A\x00<CALL:5>W1ABC <EOR>", 26) << QByteArray("<EOH>")
+                                           << QByteArray("\x1A\x00<CALL:5>W1ABC <EOR>", 21);
+}
+
+// The filled log, then whatever followed the end of the data byte for byte, also when that is
+// more than the reader takes at a time.
+void TestAdif::endOfDataMarkers()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, filled);
+    QFETCH(QByteArray, rest);
+    const CliRun run = adif({}, log);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.output, filled + rest);
+
+    const QByteArray longRest = rest + QByteArray(3 << 20, '\x1A');
+    const CliRun longer = adif({}, log + longRest.mid(rest.size()));
+    QCOMPARE(longer.exitCode, 0);
+    QVERIFY(longer.output == filled + longRest);
+}
+
+void TestAdif::recordsThatContradictThemselves_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QByteArray>("filled");
+    QTest::addColumn<QString>("report");
+    const QByteArray us = "<DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA ";
+    QTest::newRow("a second CALL") << false << QByteArray("<CALL:5>W1ABC <CALL:6>DL1ABC <EOR>")
+                                   << "<CALL:5>W1ABC <CALL:6>DL1ABC " + us + "<EOR>"
+                                   << u"record 1, W1ABC: a second CALL, DL1ABC; the first decides\n"_s;
+    QTest::newRow("the same CALL twice") << false << QByteArray("<CALL:5>W1ABC <call:5>w1abc <EOR>")
+                                         << "<CALL:5>W1ABC <call:5>w1abc " + us + "<EOR>" << QString();
+    QTest::newRow("two values, kept") << false
+                                      << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <CQZ:1>5 <DXCC:3>110 <EOR>")
+                                      << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <CQZ:1>5 <DXCC:3>110 "
+                                                    "<COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>")
+                                      << u"record 1, W1ABC, DXCC: given twice, 291 and 110\n"_s;
+    QTest::newRow("a blank beside a value stays blank")
+        << false << QByteArray("<CALL:5>W1ABC <CQZ:0> " + us + "<EOR>")
+        << QByteArray("<CALL:5>W1ABC <CQZ:0> " + us + "<EOR>") << QString();
+    QTest::newRow("two values, both replaced")
+        << true << QByteArray("<CALL:5>W1ABC <CQZ:1>4 <CQZ:0> <CQZ:2>05 <EOR>")
+        << QByteArray("<CALL:5>W1ABC <CQZ:1>5 <CQZ:1>5 <CQZ:2>05 <DXCC:3>291 <COUNTRY:13>United States <ITUZ:1>8 "
+                      "<CONT:2>NA <EOR>")
+        << u"record 1, W1ABC, CQZ: given twice, 4 and 05\nrecord 1, W1ABC, CQZ: 4 \u2192 5\n"_s;
+    QTest::newRow("maritime mobile with a land entity's place")
+        << true
+        << QByteArray("<CALL:8>K1ABC/MM <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA "
+                      "<EOR>")
+        << QByteArray("<CALL:8>K1ABC/MM <DXCC:1>0 <COUNTRY:0> <CQZ:0> <ITUZ:0> <CONT:0> <EOR>")
+        << u"record 1, K1ABC/MM, DXCC: 291 \u2192 0\nrecord 1, K1ABC/MM, COUNTRY: United States \u2192 (empty)\n"
+           "record 1, K1ABC/MM, CQZ: 5 \u2192 (empty)\nrecord 1, K1ABC/MM, ITUZ: 8 \u2192 (empty)\n"
+           "record 1, K1ABC/MM, CONT: NA \u2192 (empty)\n"_s;
+    QTest::newRow("maritime mobile, not overwritten")
+        << false << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <EOR>") << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <DXCC:1>0 <EOR>")
+        << QString();
+}
+
+// A record never ends up saying two things: what it says twice is reported, and what is written
+// agrees with itself.
+void TestAdif::recordsThatContradictThemselves()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(QByteArray, log);
+    QFETCH(QByteArray, filled);
+    QFETCH(QString, report);
+    QTemporaryDir dir;
+    const QString reportFile = dir.filePath(u"report.txt"_s);
+    QStringList arguments{u"--report"_s, reportFile};
+    if (overwrite)
+        arguments << u"--overwrite"_s;
+    const CliRun run = adif(arguments, log);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.output, filled);
+    QCOMPARE(QString::fromUtf8(contents(reportFile)), report);
+}
+
+void TestAdif::tableWithoutDxccNumbers()
+{
+    // As a cty.dat imported into a new table leaves it: every entity without its number.
+    QTemporaryDir dir;
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(QFile::copy(m_table->path(), table));
+    {
+        SQLite::Database database(table.toStdString(), SQLite::OPEN_READWRITE);
+        database.exec("UPDATE DXCC22 SET DXCC = NULL; UPDATE ExactCalls SET DXCC = NULL");
+    }
+    const CliRun run(QStringList{u"adif"_s, u"--table"_s, table}, "<CALL:5>W1ABC <EOR><CALL:8>W1ABC/MM <EOR>");
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.output, QByteArray("<CALL:5>W1ABC <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>"
+                                    "<CALL:8>W1ABC/MM <DXCC:1>0 <EOR>"));
+    QCOMPARE(run.err, u"2 records read: 2 filled, 0 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not "
+                      "resolved); 1 not fully filled: the table has no DXCC number for their entity (a cty.csv "
+                      "imported into it supplies them)\n"_s);
+    QCOMPARE(CliRun(QStringList{u"adif"_s, u"--table"_s, table}, "<CALL:5>W1ABC <EOR>").err.left(14),
+             u"1 record read:"_s);
 }
 
 void TestAdif::largeLogAcrossBlocks()
@@ -287,6 +442,11 @@ void TestAdif::anyCutBetweenReadsGivesTheSameLog_data()
     QTest::newRow("malformed at the end") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20");
     QTest::newRow("binary data") << (MixedLog + "<CALL:5>W1ABC \x01<EOR>");
     QTest::newRow("no <EOR>") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20M\n");
+    QTest::newRow("LoTW's end") << (MixedLog + "<APP_LoTW_EOF>\r\n<CALL:4>3Y0J <EOR>\r\n");
+    QTest::newRow("Ctrl+Z") << (MixedLog + "\x1A\x1A");
+    QTest::newRow("not ADIF") << QByteArray("START-OF-LOG: 3.0\r\nQSO: 7004 CW 2024-01-02 1200 W1ABC < 599\r\n");
+    QTest::newRow("ADX") << QByteArray(" \xEF\xBB\xBF<?xml version=\"1.0\"?>");
+    QTest::newRow("ADX after a byte-order mark") << QByteArray("\xEF\xBB\xBF <ADX>");
 }
 
 // The log is read a block at a time: wherever a block ends (in a name, a length, a type, data,
