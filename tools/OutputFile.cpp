@@ -44,9 +44,19 @@ QString followLinks(const QString &fileName)
 class ReplacingOutput final : public OutputFile
 {
 public:
-    ReplacingOutput(const QString &fileName, const QString &target, mode_t mode)
-        : m_shownName(fileName), m_target(native(target)), m_mode(mode)
+    // replaced: the file there, or null for a new one.
+    ReplacingOutput(const QString &fileName, const QString &target, const struct stat *replaced)
+        : m_shownName(fileName), m_target(native(target))
     {
+        if (replaced) {
+            m_mode = replaced->st_mode & 07777;
+            m_owner = replaced->st_uid;
+            m_group = replaced->st_gid;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            m_mode = 0666 & ~mask;
+        }
         const QFileInfo info(target);
         QByteArray name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
         const InterruptCleanup::Held held;
@@ -84,6 +94,10 @@ public:
     }
     void commit() override
     {
+        // The owner first: changing it clears the set-user-ID and set-group-ID bits. Only root
+        // can give a file away; anyone else's new file is theirs, as an editor's would be.
+        if (m_owner != uid_t(-1) && ::fchown(m_file.handle(), m_owner, m_group) != 0)
+            (void)::fchown(m_file.handle(), uid_t(-1), m_group); // a group of the user's own
         if (::fchmod(m_file.handle(), m_mode) != 0)
             fail(qt_error_string(errno));
         m_file.close();
@@ -98,6 +112,8 @@ private:
     QString m_shownName;
     QByteArray m_target;
     mode_t m_mode;
+    uid_t m_owner = uid_t(-1);
+    gid_t m_group = gid_t(-1);
     QByteArray m_temporaryName;
     std::unique_ptr<InterruptCleanup> m_cleanup;
     QFile m_file;
@@ -208,13 +224,6 @@ private:
     QFile m_file;
 };
 
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 FileIdentity FileIdentity::ofName(const QString &fileName)
@@ -272,10 +281,10 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString &fileName, std::FILE 
     if (::stat(native(target).constData(), &status) != 0) {
         if (errno != ENOENT)
             throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
-        return std::make_unique<ReplacingOutput>(fileName, target, newFileMode());
+        return std::make_unique<ReplacingOutput>(fileName, target, nullptr);
     }
     if (S_ISREG(status.st_mode))
-        return std::make_unique<ReplacingOutput>(fileName, target, status.st_mode & 07777);
+        return std::make_unique<ReplacingOutput>(fileName, target, &status);
     if (S_ISDIR(status.st_mode))
         throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(EISDIR)));
     // Written to as it is: replaced by a regular file, a device or a FIFO would be lost to whoever

@@ -32,7 +32,8 @@ private:
 // ends it (see InterruptCleanup): nothing becomes visible before commit(). Written where it can
 // be undone:
 //  - a regular file named, or a new one: a temporary file beside it, renamed onto it by commit()
-//    with the mode of the file it replaces; a link is followed to the file it names;
+//    with the mode (and, for root, the owner and group) of the file it replaces; a link is
+//    followed to the file it names;
 //  - standard output that is a regular file: written at once and cut back to its length unless
 //    committed. It must be appended to or positioned at the file's end: written over what the
 //    file holds, nothing could be given back;

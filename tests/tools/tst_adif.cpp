@@ -68,10 +68,11 @@ Files filesIn(const QString &folder)
     return files;
 }
 
-mode_t modeOf(const QString &fileName)
+struct stat statusOf(const QString &fileName)
 {
     struct stat status = {};
-    return ::lstat(QFile::encodeName(fileName).constData(), &status) == 0 ? status.st_mode : 0;
+    ::lstat(QFile::encodeName(fileName).constData(), &status);
+    return status;
 }
 
 // A log of tens of MB whose first record gets a change reported, and the log filled with --overwrite:
@@ -639,9 +640,14 @@ void TestAdif::outputsLeaveOtherFilesAlone()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Files files{{u"in.adi"_s, log}, {u"out.adi"_s, "an older log\n"}, {u"all.txt"_s, "earlier lines\n"}};
+    // Files of another owner, when root can give them away, and of a mode of their own.
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QByteArray name = QFile::encodeName(dir.filePath(file.key()));
         QVERIFY(writeFile(dir.filePath(file.key()), file.value()));
-        QVERIFY(::chmod(QFile::encodeName(dir.filePath(file.key())).constData(), 0640) == 0);
+        QVERIFY(::chown(name.constData(), owner, group) == 0);
+        QVERIFY(::chmod(name.constData(), 0640) == 0);
     }
 
     QProcess shell;
@@ -662,10 +668,14 @@ void TestAdif::outputsLeaveOtherFilesAlone()
     QCOMPARE(shell.readAllStandardOutput(), out);
     files.insert(changed);
     QCOMPARE(filesIn(dir.path()), files);
-    // A file replaced keeps its mode; nothing replaced a device.
-    for (const QString &name : {u"in.adi"_s, u"out.adi"_s, u"all.txt"_s})
-        QCOMPARE(modeOf(dir.filePath(name)), mode_t(S_IFREG | 0640));
-    QVERIFY(S_ISCHR(modeOf(u"/dev/null"_s)));
+    // A file replaced keeps its mode, owner and group; nothing replaced a device.
+    for (const QString &name : {u"in.adi"_s, u"out.adi"_s, u"all.txt"_s}) {
+        const struct stat status = statusOf(dir.filePath(name));
+        QCOMPARE(status.st_mode, mode_t(S_IFREG | 0640));
+        QCOMPARE(status.st_uid, owner);
+        QCOMPARE(status.st_gid, group);
+    }
+    QVERIFY(S_ISCHR(statusOf(u"/dev/null"_s).st_mode));
 }
 
 void TestAdif::interruptedRunLeavesFilesAsTheyWere_data()
