@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Error.h"
+#include "InterruptCleanup.h"
 #include "OutputFile.h"
 #include "PlaceRowReader.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
@@ -117,11 +119,20 @@ int adifCommand(const QStringList &arguments, const QString &programDir, QTextSt
         if (reportOutput) {
             reportOutput->write(report);
             reportOutput->finish();
-            reportOutput->commit();
-        } else {
-            err << QString::fromUtf8(report.data(), qsizetype(report.size()));
         }
-        filled->commit();
+        {
+            // The report and the log go in place together: a signal that comes between the two
+            // ends the program once both are. Not when the log is copied to a reader, who could
+            // keep Ctrl+C waiting.
+            std::optional<InterruptCleanup::Held> together;
+            if (filled->commitsAtOnce())
+                together.emplace();
+            if (reportOutput)
+                reportOutput->commit();
+            filled->commit();
+        }
+        if (!reportOutput)
+            err << QString::fromUtf8(report.data(), qsizetype(report.size()));
         err << summary.text() << '\n';
         err.flush();
         return summary.complete() ? Done : Failed;

@@ -105,6 +105,7 @@ public:
             fail(qt_error_string(errno));
         m_committed = true;
     }
+    bool commitsAtOnce() const override { return true; }
 
 private:
     [[noreturn]] void fail(const QString &reason) const { throw Error(u"%1: %2"_s.arg(m_shownName, reason)); }
@@ -157,6 +158,7 @@ public:
         m_committed = true;
         m_cleanup.reset();
     }
+    bool commitsAtOnce() const override { return true; }
 
 private:
     std::FILE *m_stream;
@@ -209,6 +211,7 @@ public:
         if (std::fflush(m_destination) != 0)
             cannotWrite();
     }
+    bool commitsAtOnce() const override { return false; }
 
 private:
     [[noreturn]] void cannotWrite() const

@@ -52,4 +52,7 @@ public:
     // writing come here rather than from commit() where they can.
     virtual void finish() = 0;
     virtual void commit() = 0;
+    // Whether commit() is over at once (a rename, a mark) rather than a copy to a reader, who may
+    // hold it up as long as they like.
+    virtual bool commitsAtOnce() const = 0;
 };
