@@ -3,6 +3,7 @@
 
 #include "Error.h"
 #include "InterruptCleanup.h"
+#include "ReplacementFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,12 +59,24 @@ public:
             ::umask(mask);
             m_mode = 0666 & ~mask;
         }
+        // Named as the table replacements are, and locked the same way while written: the files
+        // of a run that died (SIGKILL, a power cut) are removed by the next one.
+        ReplacementFile::removeStale(target);
         const QFileInfo info(target);
-        QByteArray name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
+        QByteArray name;
+        int descriptor;
         const InterruptCleanup::Held held;
-        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor < 0)
-            throw Error(u"%1: cannot create a file in %2: %3"_s.arg(fileName, info.absolutePath(), qt_error_string(errno)));
+        for (;;) {
+            name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
+            descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+            if (descriptor < 0)
+                throw Error(u"%1: cannot create a file in %2: %3"_s.arg(fileName, info.absolutePath(), qt_error_string(errno)));
+            struct stat status = {};
+            // Another run may have taken it for stale between its creation and the lock.
+            if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)
+                break;
+            ::close(descriptor);
+        }
         m_file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
         try {
             m_cleanup = std::make_unique<InterruptCleanup>(name);

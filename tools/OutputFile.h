@@ -33,7 +33,8 @@ private:
 // be undone:
 //  - a regular file named, or a new one: a temporary file beside it, renamed onto it by commit()
 //    with the mode (and, for root, the owner and group) of the file it replaces; a link is
-//    followed to the file it names;
+//    followed to the file it names. Named and locked as ReplacementFile's are, so that the next
+//    run removes those of a run that was killed;
 //  - standard output that is a regular file: written at once and cut back to its length unless
 //    committed. It must be appended to or positioned at the file's end: written over what the
 //    file holds, nothing could be given back;

@@ -624,6 +624,9 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
                                     << Files{{u"out.adi"_s, OverwrittenLog}, {u"report.txt"_s, ChangeReport}};
     QTest::newRow("log and report, malformed log") << BadLog << u"adif --overwrite in.adi out.adi --report report.txt"_s
                                                    << 2 << failed << QByteArray() << Files{};
+    QTest::newRow("a temporary file of a run that died") << GoodLog << u"echo half > .out.adi.AbC123; adif in.adi out.adi"_s
+                                                         << 0 << FilledSummary << QByteArray()
+                                                         << Files{{u"out.adi"_s, FilledLog}};
     QTest::newRow("log read replaced") << GoodLog << u"adif in.adi in.adi"_s << 0 << FilledSummary << QByteArray()
                                        << Files{{u"in.adi"_s, FilledLog}};
     QTest::newRow("through a pipe") << GoodLog << u"adif in.adi"_s << 0 << FilledSummary << FilledLog << Files{};
