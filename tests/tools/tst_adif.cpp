@@ -584,6 +584,16 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
                                         << Files{{u"read.adi"_s, FilledLog}};
     QTest::newRow("FIFO, malformed log") << BadLog << fifo << 2 << failed << QByteArray() << Files{{u"read.adi"_s, {}}};
     QTest::newRow("/dev/null") << GoodLog << u"adif in.adi /dev/null"_s << 0 << FilledSummary << QByteArray() << Files{};
+    // A user who may not create files in /dev (nobody, when the test runs as root).
+    QTest::newRow("/dev/null, unprivileged")
+        << GoodLog
+        << u"if [ \"$(id -u)\" = 0 ]; then as='setpriv --reuid=65534 --regid=65534 --clear-groups'; fi; "
+           "cp \"$TABLE\" DXCC22.db && chmod 644 DXCC22.db && $as \"$CLI\" adif --table DXCC22.db - /dev/null < in.adi; status=$?; "
+           "rm DXCC22.db; exit $status"_s
+        << 0 << FilledSummary << QByteArray() << Files{};
+    QTest::newRow("OUT a symbolic link") << GoodLog << u"ln -s out.adi link.adi; adif in.adi link.adi"_s << 0
+                                         << FilledSummary << QByteArray()
+                                         << Files{{u"out.adi"_s, FilledLog}, {u"link.adi"_s, FilledLog}};
 
     // The report never lands on a log, whatever names it.
     QTest::newRow("report on the log read") << GoodLog << u"adif --overwrite in.adi out.adi --report in.adi"_s << 2
@@ -642,6 +652,7 @@ void TestAdif::outputsLeaveOtherFilesAlone()
     QFETCH(Files, changed);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
     Files files{{u"in.adi"_s, log}, {u"out.adi"_s, "an older log\n"}, {u"all.txt"_s, "earlier lines\n"}};
     // Files of another owner, when root can give them away, and of a mode of their own.
     const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
