@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli adif: what it fills in and replaces, every other byte kept, its report and
-// summary, and the malformed logs it refuses without leaving an output behind.
+// summary, the malformed logs it refuses without leaving an output behind, and what its outputs
+// leave of the files that were there, through redirections and interruptions.
 #include "AdifFiller.h"
 #include "CallResolver.h"
 #include "CliRun.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -760,7 +762,8 @@ void TestAdif::interruptedRunLeavesFilesAsTheyWere()
             QTest::qWait(5);
         QVERIFY2(writing(), "nothing was written while the log was read");
     }
-    QVERIFY(::kill(pid_t(cli.processId()), signal) == 0);
+    // A run given the whole log may be over already.
+    QVERIFY(::kill(pid_t(cli.processId()), signal) == 0 || (fed == log.size() && errno == ESRCH));
     if (!cli.waitForFinished(30000)) {
         cli.kill();
         cli.waitForFinished();
