@@ -4,21 +4,17 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Error.h"
+#include "InterruptCleanup.h"
+#include "OutputFile.h"
 #include "PlaceRowReader.h"
 
 #include <QFile>
-#include <QDir>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTextStream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
@@ -47,87 +43,29 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> m_owned{nullptr, std::fclose};
 };
 
-[[noreturn]] void cannotWrite()
+// Refuses outputs that would land on the log read or on each other, before anything is opened.
+void checkOutputs(const QString &out, const QString &reportFile, std::FILE *input, std::FILE *output)
 {
-    throw Error(u"cannot write the output: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const FileIdentity read = FileIdentity::ofStream(input);
+    const auto identity = [&](const QString &fileName) {
+        return fileName == standardStream ? FileIdentity::ofStream(output) : FileIdentity::ofName(fileName);
+    };
+    const FileIdentity filled = identity(out);
+    // A file named as the log read is replaced as a whole, once the log is read; standard output
+    // would be written into it while it is read.
+    if (out == standardStream && filled.sameFileAs(read))
+        throw Error(u"standard output: the log would be written into the log read; redirect it to another file"_s);
+    if (reportFile.isEmpty())
+        return;
+    if (reportFile == standardStream && out == standardStream)
+        throw Error(u"--report -: the filled log goes to standard output; give the report a file"_s);
+    const FileIdentity report = identity(reportFile);
+    const QString shown = reportFile == standardStream ? u"standard output"_s : reportFile;
+    if (report.sameFileAs(read))
+        throw Error(u"%1: the report would replace the log read"_s.arg(shown));
+    if (report.sameFileAs(filled))
+        throw Error(u"%1: the report would replace the filled log"_s.arg(shown));
 }
-
-// Where the filled log goes, so that a log that fails half-way leaves nothing behind:
-//  - a file named: written under a temporary name in its folder, put in place by commit();
-//  - standard output that is a file: written at once, cut back to where it began unless
-//    commit() is called;
-//  - any other standard output (a pipe): kept in a temporary file until commit() copies it.
-class LogOutput
-{
-public:
-    LogOutput(const QString &fileName, std::FILE *output) : m_output(output)
-    {
-        if (fileName != standardStream) {
-            m_file = std::make_unique<QSaveFile>(fileName);
-            m_name = fileName;
-            if (!m_file->open(QIODevice::WriteOnly))
-                throw Error(u"%1: %2"_s.arg(fileName, m_file->errorString()));
-            return;
-        }
-        struct stat status;
-        const int handle = ::fileno(output);
-        if (handle >= 0 && ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)
-            && (m_start = ::ftello(output)) >= 0) {
-            m_direct = true;
-            return;
-        }
-        m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(u"prefixbook-XXXXXX"_s));
-        if (!m_file->open(QIODevice::ReadWrite))
-            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-    }
-    ~LogOutput()
-    {
-        if (m_direct && !m_committed && std::fflush(m_output) == 0)
-            (void)::ftruncate(::fileno(m_output), m_start); // the best that can be done
-    }
-    void write(std::string_view piece)
-    {
-        if (m_direct) {
-            if (std::fwrite(piece.data(), 1, piece.size(), m_output) != piece.size())
-                cannotWrite();
-        } else if (m_file->write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
-            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-        }
-    }
-    void commit()
-    {
-        if (!m_name.isEmpty()) {
-            if (!static_cast<QSaveFile &>(*m_file).commit())
-                throw Error(u"%1: %2"_s.arg(m_name, m_file->errorString()));
-        } else if (m_file) {
-            copyTemporaryFile();
-        }
-        if (m_name.isEmpty() && std::fflush(m_output) != 0)
-            cannotWrite();
-        m_committed = true;
-    }
-
-private:
-    void copyTemporaryFile()
-    {
-        if (!m_file->flush() || !m_file->seek(0))
-            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-        std::vector<char> block(size_t(1) << 20);
-        qint64 read;
-        while ((read = m_file->read(block.data(), qint64(block.size()))) > 0)
-            if (std::fwrite(block.data(), 1, size_t(read), m_output) != size_t(read))
-                cannotWrite();
-        if (read < 0)
-            throw Error(u"%1: %2"_s.arg(m_file->fileName(), m_file->errorString()));
-    }
-
-    std::FILE *m_output;
-    QString m_name; // of the file named; empty for standard output
-    std::unique_ptr<QFileDevice> m_file;
-    bool m_direct = false; // standard output that is a file
-    off_t m_start = 0;     // where it began
-    bool m_committed = false;
-};
 
 } // namespace
 
@@ -167,19 +105,34 @@ int adifCommand(const QStringList &arguments, const QString &programDir, QTextSt
         const PlaceRowReader file(tableFile(table, programDir));
         const CallResolver resolver(file);
         const LogInput log(in, input);
-        LogOutput filled(out, output);
+        checkOutputs(out, reportFile, log.stream(), output);
+        // Every output is opened before anything is put in place: one that cannot be leaves all as
+        // it was. The report goes in place before the log it tells of.
+        const std::unique_ptr<OutputFile> filled = OutputFile::open(out, output, u"the log"_s);
+        const std::unique_ptr<OutputFile> reportOutput =
+            reportFile.isEmpty() ? nullptr : OutputFile::open(reportFile, output, u"the report"_s);
         AdifFiller filler(resolver, overwrite);
         std::string report;
         const AdifFiller::Summary summary =
-            filler.fill(log.stream(), inName, [&](std::string_view piece) { filled.write(piece); }, report);
-        filled.commit();
-        if (reportFile.isEmpty()) {
-            err << QString::fromUtf8(report.data(), qsizetype(report.size()));
-        } else {
-            LogOutput reportOutput(reportFile, output);
-            reportOutput.write(report);
-            reportOutput.commit();
+            filler.fill(log.stream(), inName, [&](std::string_view piece) { filled->write(piece); }, report);
+        filled->finish();
+        if (reportOutput) {
+            reportOutput->write(report);
+            reportOutput->finish();
         }
+        {
+            // The report and the log go in place together: a signal that comes between the two
+            // ends the program once both are. Not when the log is copied to a reader, who could
+            // keep Ctrl+C waiting.
+            std::optional<InterruptCleanup::Held> together;
+            if (filled->commitsAtOnce())
+                together.emplace();
+            if (reportOutput)
+                reportOutput->commit();
+            filled->commit();
+        }
+        if (!reportOutput)
+            err << QString::fromUtf8(report.data(), qsizetype(report.size()));
         err << summary.text() << '\n';
         err.flush();
         return summary.complete() ? Done : Failed;

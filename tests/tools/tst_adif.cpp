@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli adif: what it fills in and replaces, every other byte kept, its report and
-// summary, and the malformed logs it refuses without leaving an output behind.
+// summary, the malformed logs it refuses without leaving an output behind, and what its outputs
+// leave of the files that were there, through redirections and interruptions.
 #include "AdifFiller.h"
 #include "CallResolver.h"
 #include "CliRun.h"
@@ -12,11 +13,19 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +43,59 @@ const QByteArray MixedLog = "Exported by hand <from a test>\r\n"
                             "<CALL:8>K1ABC/MM <CQZ:2>99 <EOR>\r\n"
                             "<BAND:3>40M <EOR>\r\n"
                             "<CALL:5>QQ1QQ<EOR>\r\n";
+
+// A record whose zone is changed with --overwrite and the rest filled in, for the runs of the
+// program itself; the same record cut short.
+const QByteArray GoodLog = "<CALL:5>W1ABC <CQZ:1>4 <EOR>\n";
+const QByteArray FilledLog = "<CALL:5>W1ABC <CQZ:1>4 <DXCC:3>291 <COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>\n";
+const QByteArray OverwrittenLog = "<CALL:5>W1ABC <CQZ:1>5 <DXCC:3>291 <COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>\n";
+const QByteArray ChangeReport = "record 1, W1ABC, CQZ: 4 \u2192 5\n";
+const QByteArray BadLog = GoodLog + "<CALL:5>W1AB";
+const QString BadLogError = u"record 2, byte offset 29: the data of CALL runs past the end of the log"_s;
+const QString FilledSummary =
+    u"1 record read: 1 filled, 0 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s;
+const QString ChangedSummary =
+    u"1 record read: 0 filled, 1 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s;
+
+// What a folder holds: each entry's name, hidden ones too, with its bytes (a link's are those of the
+// file it names).
+using Files = QMap<QString, QByteArray>;
+
+Files filesIn(const QString &folder)
+{
+    Files files;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        files.insert(name, contents(QDir(folder).filePath(name)));
+    return files;
+}
+
+struct stat statusOf(const QString &fileName)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(fileName).constData(), &status);
+    return status;
+}
+
+// A log of tens of MB whose first record gets a change reported, and the log filled with --overwrite:
+// big enough that the program is caught writing it.
+const QByteArray &bigLog(bool filled)
+{
+    static const auto logs = [] {
+        QByteArray log = GoodLog, expected = OverwrittenLog;
+        for (int i = 0; i < 400000; ++i) {
+            const QByteArray call = (i % 2 ? "W" : "DL") + QByteArray::number(i % 4 + 1) + "ABC";
+            const QByteArray start = "<CALL:" + QByteArray::number(call.size()) + ">" + call + " <BAND:3>20M ";
+            log += start + "<EOR>\n";
+            expected += start
+                        + (i % 2 ? "<DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA "
+                                 : "<DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU ")
+                        + "<EOR>\n";
+        }
+        return std::pair{log, expected};
+    }();
+    return filled ? logs.second : logs.first;
+}
 
 } // namespace
 
@@ -59,6 +121,10 @@ private slots:
     void errorFarIntoTheLog();
     void anyCutBetweenReadsGivesTheSameLog_data();
     void anyCutBetweenReadsGivesTheSameLog();
+    void outputsLeaveOtherFilesAlone_data();
+    void outputsLeaveOtherFilesAlone();
+    void interruptedRunLeavesFilesAsTheyWere_data();
+    void interruptedRunLeavesFilesAsTheyWere();
 
 private:
     CliRun adif(const QStringList &arguments, const QByteArray &input = {}) const
@@ -478,6 +544,244 @@ void TestAdif::anyCutBetweenReadsGivesTheSameLog()
     QVERIFY(!whole.isEmpty());
     for (size_t block = 1; block <= size_t(log.size()); ++block)
         QCOMPARE(fill(block), whole);
+}
+
+void TestAdif::outputsLeaveOtherFilesAlone_data()
+{
+    // Each runs in a folder holding in.adi (the log), out.adi and all.txt; changed gives what
+    // differs afterwards. In the script, adif runs the program itself on the test's table.
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");    // standard error; DIR is the folder
+    QTest::addColumn<QByteArray>("out"); // what reaches the script's standard output, a pipe
+    QTest::addColumn<Files>("changed");
+
+    const QByteArray Earlier = "earlier lines\n";
+    const QString failed = u"prefixbook-cli: in.adi: %1\n"_s.arg(BadLogError);
+    const QString writtenOver =
+        u"prefixbook-cli: standard output: the log would be written over what the file holds; redirect with > or >>\n"_s;
+    const QString fifo = u"mkfifo fifo; timeout 30 cat fifo > read.adi & adif in.adi fifo; status=$?; wait; rm fifo; "
+                         "exit $status"_s;
+
+    // Standard output appended to (>>) is at 0 until the first write: where it began is the file's end.
+    QTest::newRow("appended, malformed log") << BadLog << u"adif in.adi >> all.txt"_s << 2 << failed << QByteArray() << Files{};
+    QTest::newRow("appended") << GoodLog << u"adif in.adi >> all.txt"_s << 0 << FilledSummary << QByteArray()
+                              << Files{{u"all.txt"_s, Earlier + FilledLog}};
+    QTest::newRow("read-write over the bytes") << GoodLog << u"adif in.adi 1<>all.txt"_s << 2 << writtenOver
+                                               << QByteArray() << Files{};
+    QTest::newRow("read-write at the end") << GoodLog << u": > new.txt; adif in.adi 1<>new.txt"_s << 0 << FilledSummary
+                                           << QByteArray() << Files{{u"new.txt"_s, FilledLog}};
+    QTest::newRow("appended to the log read")
+        << GoodLog << u"adif in.adi >> in.adi"_s << 2
+        << u"prefixbook-cli: standard output: the log would be written into the log read; redirect it to another file\n"_s
+        << QByteArray() << Files{};
+    QTest::newRow("log read from standard input, appended to it")
+        << GoodLog << u"adif < in.adi >> in.adi"_s << 2
+        << u"prefixbook-cli: standard output: the log would be written into the log read; redirect it to another file\n"_s
+        << QByteArray() << Files{};
+
+    // Devices and FIFOs are written to, not replaced; only a whole log reaches them.
+    QTest::newRow("FIFO with a reader") << GoodLog << fifo << 0 << FilledSummary << QByteArray()
+                                        << Files{{u"read.adi"_s, FilledLog}};
+    QTest::newRow("FIFO, malformed log") << BadLog << fifo << 2 << failed << QByteArray() << Files{{u"read.adi"_s, {}}};
+    QTest::newRow("/dev/null") << GoodLog << u"adif in.adi /dev/null"_s << 0 << FilledSummary << QByteArray() << Files{};
+    // A user who may not create files in /dev (nobody, when the test runs as root).
+    QTest::newRow("/dev/null, unprivileged")
+        << GoodLog
+        << u"if [ \"$(id -u)\" = 0 ]; then as='setpriv --reuid=65534 --regid=65534 --clear-groups'; fi; "
+           "cp \"$TABLE\" DXCC22.db && chmod 644 DXCC22.db && $as \"$CLI\" adif --table DXCC22.db - /dev/null < in.adi; status=$?; "
+           "rm DXCC22.db; exit $status"_s
+        << 0 << FilledSummary << QByteArray() << Files{};
+    QTest::newRow("OUT a symbolic link") << GoodLog << u"ln -s out.adi link.adi; adif in.adi link.adi"_s << 0
+                                         << FilledSummary << QByteArray()
+                                         << Files{{u"out.adi"_s, FilledLog}, {u"link.adi"_s, FilledLog}};
+
+    // The report never lands on a log, whatever names it.
+    QTest::newRow("report on the log read") << GoodLog << u"adif --overwrite in.adi out.adi --report in.adi"_s << 2
+                                            << u"prefixbook-cli: in.adi: the report would replace the log read\n"_s
+                                            << QByteArray() << Files{};
+    QTest::newRow("report on the filled log") << GoodLog << u"adif --overwrite in.adi out.adi --report out.adi"_s << 2
+                                              << u"prefixbook-cli: out.adi: the report would replace the filled log\n"_s
+                                              << QByteArray() << Files{};
+    QTest::newRow("report on the filled log, a symbolic link")
+        << GoodLog << u"ln -s out.adi link.txt; adif --overwrite in.adi out.adi --report link.txt"_s << 2
+        << u"prefixbook-cli: link.txt: the report would replace the filled log\n"_s << QByteArray()
+        << Files{{u"link.txt"_s, "an older log\n"}};
+    QTest::newRow("report on the filled log, a hard link")
+        << GoodLog << u"ln out.adi hard.txt; adif --overwrite in.adi out.adi --report hard.txt"_s << 2
+        << u"prefixbook-cli: hard.txt: the report would replace the filled log\n"_s << QByteArray()
+        << Files{{u"hard.txt"_s, "an older log\n"}};
+    QTest::newRow("report on a new filled log") << GoodLog << u"adif --overwrite in.adi new.adi --report ./new.adi"_s << 2
+                                                << u"prefixbook-cli: ./new.adi: the report would replace the filled log\n"_s
+                                                << QByteArray() << Files{};
+    QTest::newRow("report on the file of standard output")
+        << GoodLog << u"adif --overwrite in.adi --report all.txt >> all.txt"_s << 2
+        << u"prefixbook-cli: all.txt: the report would replace the filled log\n"_s << QByteArray() << Files{};
+    QTest::newRow("report on standard output with the log")
+        << GoodLog << u"adif --overwrite in.adi --report -"_s << 2
+        << u"prefixbook-cli: --report -: the filled log goes to standard output; give the report a file\n"_s
+        << QByteArray() << Files{};
+    QTest::newRow("report on standard output, log to a file")
+        << GoodLog << u"adif --overwrite in.adi out.adi --report - >> all.txt"_s << 0 << ChangedSummary << QByteArray()
+        << Files{{u"out.adi"_s, OverwrittenLog}, {u"all.txt"_s, Earlier + ChangeReport}};
+
+    // Every output is opened before any is put in place.
+    QTest::newRow("report in a missing folder")
+        << GoodLog << u"adif --overwrite in.adi out.adi --report missing/report.txt"_s << 2
+        << u"prefixbook-cli: missing/report.txt: cannot create a file in DIR/missing: No such file or directory\n"_s
+        << QByteArray() << Files{};
+    QTest::newRow("log and report") << GoodLog << u"adif --overwrite in.adi out.adi --report report.txt"_s << 0
+                                    << ChangedSummary << QByteArray()
+                                    << Files{{u"out.adi"_s, OverwrittenLog}, {u"report.txt"_s, ChangeReport}};
+    QTest::newRow("log and report, malformed log") << BadLog << u"adif --overwrite in.adi out.adi --report report.txt"_s
+                                                   << 2 << failed << QByteArray() << Files{};
+    QTest::newRow("a temporary file of a run that died") << GoodLog << u"echo half > .out.adi.AbC123; adif in.adi out.adi"_s
+                                                         << 0 << FilledSummary << QByteArray()
+                                                         << Files{{u"out.adi"_s, FilledLog}};
+    QTest::newRow("log read replaced") << GoodLog << u"adif in.adi in.adi"_s << 0 << FilledSummary << QByteArray()
+                                       << Files{{u"in.adi"_s, FilledLog}};
+    QTest::newRow("through a pipe") << GoodLog << u"adif in.adi"_s << 0 << FilledSummary << FilledLog << Files{};
+}
+
+void TestAdif::outputsLeaveOtherFilesAlone()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    QFETCH(QByteArray, out);
+    QFETCH(Files, changed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther));
+    Files files{{u"in.adi"_s, log}, {u"out.adi"_s, "an older log\n"}, {u"all.txt"_s, "earlier lines\n"}};
+    // Files of another owner, when root can give them away, and of a mode of their own.
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QByteArray name = QFile::encodeName(dir.filePath(file.key()));
+        QVERIFY(writeFile(dir.filePath(file.key()), file.value()));
+        QVERIFY(::chown(name.constData(), owner, group) == 0);
+        QVERIFY(::chmod(name.constData(), 0640) == 0);
+    }
+
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"CLI"_s, QStringLiteral(PREFIXBOOK_CLI));
+    environment.insert(u"TABLE"_s, m_table->path());
+    shell.setProcessEnvironment(environment);
+    shell.start(u"sh"_s, {u"-c"_s, u"adif() { \"$CLI\" adif --table \"$TABLE\" \"$@\"; }\n"_s + script});
+    if (!shell.waitForFinished(60000)) {
+        shell.kill();
+        shell.waitForFinished();
+        QFAIL("the run took over a minute");
+    }
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString(err).replace(u"DIR"_s, dir.path()));
+    QCOMPARE(shell.exitCode(), exitCode);
+    QCOMPARE(shell.readAllStandardOutput(), out);
+    files.insert(changed);
+    QCOMPARE(filesIn(dir.path()), files);
+    // A file replaced keeps its mode, owner and group; nothing replaced a device.
+    for (const QString &name : {u"in.adi"_s, u"out.adi"_s, u"all.txt"_s}) {
+        const struct stat status = statusOf(dir.filePath(name));
+        QCOMPARE(status.st_mode, mode_t(S_IFREG | 0640));
+        QCOMPARE(status.st_uid, owner);
+        QCOMPARE(status.st_gid, group);
+    }
+    QVERIFY(S_ISCHR(statusOf(u"/dev/null"_s).st_mode));
+}
+
+void TestAdif::interruptedRunLeavesFilesAsTheyWere_data()
+{
+    QTest::addColumn<bool>("toStandardOutput"); // appended to all.txt; else to out.adi
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<qint64>("fed"); // bytes of the log given before the signal; all of them close the input
+
+    const qint64 whole = bigLog(false).size();
+    for (const bool toStandardOutput : {false, true}) {
+        const char *target = toStandardOutput ? "standard output" : "OUT";
+        const auto row = [&](const char *moment, int signal, qint64 fed) {
+            QTest::addRow("%s, %s, %s", target, moment, strsignal(signal)) << toStandardOutput << signal << fed;
+        };
+        row("at the start", SIGTERM, 0);
+        row("a MiB in", SIGINT, 1 << 20);
+        row("a MiB in", SIGHUP, 1 << 20);
+        row("all but a byte in", SIGTERM, whole - 1);
+        row("all in", SIGINT, whole);
+    }
+}
+
+// However far the run has gone, a signal leaves every file as it was, as a failure does: the output,
+// the report and the file standard output appends to, with no temporary file left. Only a run done
+// before the signal came may have put its output in place, all of it.
+void TestAdif::interruptedRunLeavesFilesAsTheyWere()
+{
+    QFETCH(bool, toStandardOutput);
+    QFETCH(int, signal);
+    QFETCH(qint64, fed);
+    const QByteArray &log = bigLog(false);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Files before{{u"all.txt"_s, "earlier lines\n"}, {u"out.adi"_s, "an older log\n"},
+                       {u"report.txt"_s, "an older report\n"}};
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        QVERIFY(writeFile(dir.filePath(file.key()), file.value()));
+
+    QProcess cli;
+    QStringList arguments{u"adif"_s, u"--table"_s, m_table->path(), u"--overwrite"_s, u"--report"_s,
+                          dir.filePath(u"report.txt"_s)};
+    if (toStandardOutput)
+        cli.setStandardOutputFile(dir.filePath(u"all.txt"_s), QIODevice::Append);
+    else
+        arguments << u"-"_s << dir.filePath(u"out.adi"_s);
+    cli.start(QStringLiteral(PREFIXBOOK_CLI), arguments);
+    QVERIFY(cli.waitForStarted());
+    const qint64 block = 1 << 20;
+    for (qint64 at = 0; at < fed; at += block) {
+        cli.write(log.mid(at, std::min(block, fed - at)));
+        while (cli.bytesToWrite() > 0) // a part at a time, as the pipe takes it
+            QVERIFY(cli.waitForBytesWritten(30000));
+    }
+    if (fed == log.size()) {
+        cli.closeWriteChannel();
+    } else if (fed > 0) {
+        // Caught writing: the log, fed part of the way, is being written where it can be undone.
+        const QRegularExpression partial(u"^\\.out\\.adi\\.[A-Za-z0-9]{6}$"_s);
+        const auto writing = [&] {
+            if (toStandardOutput)
+                return QFileInfo(dir.filePath(u"all.txt"_s)).size() > before[u"all.txt"_s].size();
+            const QStringList partials = QStringList(filesIn(dir.path()).keys()).filter(partial);
+            return !partials.isEmpty() && QFileInfo(dir.filePath(partials.first())).size() > 0;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!writing() && waited.elapsed() < 30000)
+            QTest::qWait(5);
+        QVERIFY2(writing(), "nothing was written while the log was read");
+    }
+    // A run given the whole log may be over already.
+    QVERIFY(::kill(pid_t(cli.processId()), signal) == 0 || (fed == log.size() && errno == ESRCH));
+    if (!cli.waitForFinished(30000)) {
+        cli.kill();
+        cli.waitForFinished();
+        QFAIL("the run went on for 30 s after the signal");
+    }
+    const Files after = filesIn(dir.path());
+    if (cli.exitStatus() == QProcess::NormalExit) {
+        QVERIFY2(fed == log.size(), "the run ended before it had the whole log");
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(after.keys(), before.keys());
+        const QString filled = toStandardOutput ? u"all.txt"_s : u"out.adi"_s;
+        const QByteArray expected = (toStandardOutput ? before[u"all.txt"_s] : QByteArray()) + bigLog(true);
+        QVERIFY2(after[filled] == expected, "the log was put in place incomplete");
+        QCOMPARE(after[u"report.txt"_s], ChangeReport);
+    } else {
+        QCOMPARE(cli.exitCode(), signal); // it died of the signal
+        QCOMPARE(after, before);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestAdif)
