@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AdiReader.h"
+#include "AsciiText.h"
 
 #include "Error.h"
 
@@ -42,25 +43,8 @@ bool isNameCharacter(char ch)
     return Bytes.name[static_cast<unsigned char>(ch)];
 }
 
-bool isBlank(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
-}
-
-char upper(char ch)
-{
-    return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
-}
-
-bool equalsUpper(std::string_view name, std::string_view upper)
-{
-    if (name.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if ((name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i]) != upper[i])
-            return false;
-    return true;
-}
+using AsciiText::equalsIgnoringCase;
+using AsciiText::isBlank;
 
 } // namespace
 
@@ -98,11 +82,8 @@ std::optional<bool> AdiReader::startsAsXml()
         return std::nullopt;
     if (rest.size() < Told)
         return false;
-    const auto startsWithUpper = [&](std::string_view upperText) {
-        return std::equal(upperText.begin(), upperText.end(), rest.begin(),
-                          [](char a, char b) { return a == upper(b); });
-    };
-    return startsWithUpper("<?XML") || (startsWithUpper("<ADX") && (rest[4] == '>' || isBlank(rest[4])));
+    return equalsIgnoringCase(rest.substr(0, Told), "<?xml")
+           || (equalsIgnoringCase(rest.substr(0, 4), "<ADX") && (rest[4] == '>' || isBlank(rest[4])));
 }
 
 // Text before the first header or record: a log of nothing but blanks is an empty log.
@@ -189,13 +170,13 @@ AdiReader::Tag AdiReader::readTag(size_t at, Field &field, bool lenient, bool be
     }
     field.value = std::string_view(p + 1, length);
     if (name.size() == 3) {
-        if (equalsUpper(name, "EOR"))
+        if (equalsIgnoringCase(name, "EOR"))
             return Tag::EndOfRecord;
-        if (equalsUpper(name, "EOH"))
+        if (equalsIgnoringCase(name, "EOH"))
             return Tag::EndOfHeader;
     }
     if (field.lengthSize == 0) {
-        if (betweenRecords && equalsUpper(name, "APP_LOTW_EOF"))
+        if (betweenRecords && equalsIgnoringCase(name, "APP_LoTW_EOF"))
             return Tag::EndOfData;
         return malformed("%1 has no length", name);
     }

@@ -6,6 +6,7 @@
 #include "CountryFileImport.h"
 #include "Download.h"
 #include "Error.h"
+#include "ImportReport.h"
 #include "Provenance.h"
 #include "TerminalProgress.h"
 
@@ -73,7 +74,9 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
             error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
             return Usage;
         }
-        CountryFileImport::run(file, request.address(), request.table, request.options, started, out);
+        ImportReport report(out);
+        CountryFileImport::run(file, request.address(), request.table, request.options, started, report.say(),
+                               report.progress());
         return Done;
     } catch (const Error &e) {
         error(err, e.message());

@@ -7,9 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <optional>
-
-class QTextStream;
 
 // The one way a country file reaches a table file, for import and update alike: a missing table
 // is created, an existing one refreshed in one transaction (or only planned, for a dry run), and
@@ -35,12 +34,16 @@ public:
     // Throws Error when fileName is no table file.
     static TableState stateOf(const QString &table);
 
-    // Brings table up to file, read from source, and reports to out what it did (or would do).
-    // A file that names far fewer entities than a table that came from a country file is refused
-    // as cut off unless forced; one older than the table's is applied with a line that says so.
-    // Throws Error.
+    // Told how many rows are written so far, now and then while the table is written.
+    using Progress = std::function<void(qsizetype done, qsizetype total)>;
+    // Given the lines that say what the import does, each ending in a line break, as they come.
+    using Say = std::function<void(const QString &text)>;
+
+    // Brings table up to file, read from source, and says what it did (or would do). A file that
+    // names far fewer entities than a table that came from a country file is refused as cut off
+    // unless forced; one older than the table's is applied with a line that says so. Throws Error.
     static void run(const CountryFile &file, const QString &source, const QString &table, const Options &options,
-                    const QElapsedTimer &started, QTextStream &out);
+                    const QElapsedTimer &started, const Say &say, const Progress &progress = {});
 
     // Throws Error when the existing table file cannot be changed: the file behind any symbolic
     // link, or its folder (where the journal of a change or the replacing file lies), is read-only.

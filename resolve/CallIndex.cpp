@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CallIndex.h"
+#include "AsciiText.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +19,7 @@ bool CallIndex::add(std::string_view key, uint32_t value)
     if (key.size() > PackedLength) {
         std::string upper(key);
         std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; });
+                       AsciiText::upper);
         if (m_long.try_emplace(std::move(upper), value).second)
             m_longestLong = std::max(m_longestLong, key.size());
         return true;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AdifFiller.h"
+#include "AsciiText.h"
 
 #include "AdiReader.h"
 #include "Error.h"
@@ -26,21 +27,15 @@ constexpr size_t Dxcc = 0, Country = 1, Continent = 4;
 constexpr size_t CallField = FilledFields; // found beside them
 constexpr size_t NoField = size_t(-1);
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
+using AsciiText::equalsIgnoringCase;
+using AsciiText::trimmed;
 
 // A name of up to eight characters in upper case, as one number.
 constexpr uint64_t packedName(std::string_view name)
 {
     uint64_t packed = 0;
     for (const char ch : name)
-        packed = (packed << 8) | static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        packed = (packed << 8) | static_cast<unsigned char>(AsciiText::upper(ch));
     return packed;
 }
 
@@ -82,13 +77,6 @@ std::optional<long long> parsedWholeNumber(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return number;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; };
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 bool sameValue(size_t field, std::string_view old, std::string_view value)
@@ -156,7 +144,7 @@ const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resoluti
                 text = trimmed(value.text);
             else if (i == Continent)
                 for (const char ch : trimmed(value.text))
-                    text += ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+                    text += AsciiText::upper(ch);
             else
                 text = wholeNumber(value);
             (*values)[i] = FieldValue(FieldNames[i], text);

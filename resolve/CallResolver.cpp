@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CallResolver.h"
+#include "AsciiText.h"
 
 #include "Schema.h"
 
@@ -161,7 +162,7 @@ CallResolver::Resolution CallResolver::resolve(std::string_view callsign) const
         const char ch = callsign[i];
         if (CallIndex::codeOf(ch) == 0)
             return {};
-        upper[i] = (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch;
+        upper[i] = AsciiText::upper(ch);
         if (ch == '/') {
             // An empty part: "/P", "W1ABC/", "W1ABC//P".
             if (i == 0 || i + 1 == callsign.size() || callsign[i - 1] == '/')

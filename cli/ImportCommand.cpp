@@ -5,6 +5,7 @@
 #include "CountryFile.h"
 #include "CountryFileImport.h"
 #include "Error.h"
+#include "ImportReport.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -40,7 +41,9 @@ int runImport(const QStringList &arguments, const QString &programDir, QTextStre
     try {
         QElapsedTimer started;
         started.start();
-        CountryFileImport::run(CountryFile::read(source), source, table, options, started, out);
+        ImportReport report(out);
+        CountryFileImport::run(CountryFile::read(source), source, table, options, started, report.say(),
+                               report.progress());
         return Done;
     } catch (const Error &e) {
         error(err, e.message());

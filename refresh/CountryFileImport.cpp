@@ -6,12 +6,10 @@
 #include "ReplacementFile.h"
 #include "TableFile.h"
 #include "TableWriter.h"
-#include "TerminalProgress.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFileInfo>
-#include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,15 +33,14 @@ void requireWholeFile(const PrefixRecords &records, const CountryFileImport::Tab
 }
 
 // cty.dat numbers no entity: the table has what it had, or nothing.
-void reportUnnumbered(const EntityCount &count, const QString &table, QTextStream &out)
+void reportUnnumbered(const EntityCount &count, const QString &table, const CountryFileImport::Say &say)
 {
     if (count.unnumbered() == 0)
         return;
-    out << u"%1: %2 of %3 entities have no DXCC number (a cty.dat carries none); import a cty.csv, "
-           "before or after, to supply them"_s.arg(table)
-               .arg(count.unnumbered())
-               .arg(count.entities())
-        << '\n';
+    say(u"%1: %2 of %3 entities have no DXCC number (a cty.dat carries none); import a cty.csv, "
+        "before or after, to supply them\n"_s.arg(table)
+            .arg(count.unnumbered())
+            .arg(count.entities()));
 }
 
 } // namespace
@@ -71,13 +68,13 @@ void CountryFileImport::checkWritable(const QString &table)
 }
 
 void CountryFileImport::run(const CountryFile &file, const QString &source, const QString &table,
-                            const Options &options, const QElapsedTimer &started, QTextStream &out)
+                            const Options &options, const QElapsedTimer &started, const Say &say,
+                            const Progress &progress)
 {
     PrefixRecords records = file.records();
     for (const SkippedPrefix &skipped : records.skipped)
-        out << u"%1:%2: skipped prefix %3 of %4: already a prefix of %5"_s.arg(
-            source, QString::number(skipped.line), skipped.prefix, skipped.entity, skipped.keptFor)
-            << '\n';
+        say(u"%1:%2: skipped prefix %3 of %4: already a prefix of %5\n"_s.arg(
+            source, QString::number(skipped.line), skipped.prefix, skipped.entity, skipped.keptFor));
     const Provenance provenance = Provenance::now(file.version(), source);
 
     const bool exists = QFileInfo::exists(table);
@@ -94,8 +91,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (before && before->record && !options.force) // a table of the user's own making names entities of no file
         requireWholeFile(records, *before, source);
     if (before && !file.version().isEmpty() && compareVersions(file.version(), before->record) < 0)
-        out << u"%1: %2 is older than the table's %3"_s.arg(source, file.version(), versionText(before->record))
-            << '\n';
+        say(u"%1: %2 is older than the table's %3\n"_s.arg(source, file.version(), versionText(before->record)));
 
     if (!exists || options.replace) {
         if (before && !file.numbered()) {
@@ -111,55 +107,41 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
                                  .arg(records.entityCount().entities())
                                  .arg(records.exactCalls.size());
         if (options.dryRun) {
-            out << u"%1: dry run, nothing written: would create %2 from %3 (%4)"_s.arg(table, what, source,
-                                                                                      versionOf(file))
-                << '\n';
-            reportUnnumbered(records.entityCount(), table, out);
+            say(u"%1: dry run, nothing written: would create %2 from %3 (%4)\n"_s.arg(table, what, source,
+                                                                                    versionOf(file)));
+            reportUnnumbered(records.entityCount(), table, say);
             return;
         }
         if (exists)
             checkWritable(table);
-        {
-            TerminalProgress progress;
-            TableWriter::create(table, records.records, records.exactCalls, provenance,
-                                [&](qsizetype done, qsizetype total) { progress.update(done, total); });
-        }
-        out << u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)"_s
-                   .arg(table, what)
-                   .arg(records.skipped.size())
-                   .arg(records.skippedExactCalls.size())
-                   .arg(started.elapsed())
-            << '\n';
-        reportUnnumbered(records.entityCount(), table, out);
+        TableWriter::create(table, records.records, records.exactCalls, provenance, progress);
+        say(u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)\n"_s
+                .arg(table, what)
+                .arg(records.skipped.size())
+                .arg(records.skippedExactCalls.size())
+                .arg(started.elapsed()));
+        reportUnnumbered(records.entityCount(), table, say);
         return;
     }
 
     const TableWriter::Refresh how{file.numbered(), options.prune};
     if (options.dryRun) {
         const RefreshPlan plan = TableWriter::plan(table, records, how);
-        out << u"%1: dry run, nothing written: %2 (%3; the table holds %4)"_s.arg(table, source, versionOf(file),
-                                                                                  versionText(plan.before))
-            << '\n'
-            << PlanReport::summary(plan) << '\n'
-            << PlanReport::details(plan);
+        say(u"%1: dry run, nothing written: %2 (%3; the table holds %4)\n"_s.arg(table, source, versionOf(file),
+                                                                                versionText(plan.before))
+            + PlanReport::summary(plan) + u'\n' + PlanReport::details(plan));
         return;
     }
     checkWritable(table);
     ReplacementFile::removeStale(TableFile::realFile(table)); // left by a --replace that died
-    RefreshPlan plan;
-    {
-        TerminalProgress progress;
-        plan = TableWriter::refresh(table, records, how, provenance,
-                                    [&](qsizetype done, qsizetype total) { progress.update(done, total); });
-    }
-    out << u"%1: refreshed from %2 (%3; the table held %4)"_s.arg(table, source, versionOf(file),
-                                                                  versionText(plan.before))
-        << '\n'
-        << PlanReport::summary(plan) << '\n';
+    const RefreshPlan plan = TableWriter::refresh(table, records, how, provenance, progress);
+    say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
+                                                                versionText(plan.before))
+        + PlanReport::summary(plan) + u'\n');
     if (!file.numbered()) {
         try {
             SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
-            reportUnnumbered(TableFile::entityCount(db, table), table, out);
+            reportUnnumbered(TableFile::entityCount(db, table), table, say);
         } catch (const SQLite::Exception &) {
             // written a moment ago; a table that cannot be read now has nothing more to tell
         }

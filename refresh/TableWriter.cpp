@@ -4,9 +4,9 @@
 #include "Error.h"
 #include "ReplacementFile.h"
 #include "Schema.h"
-#include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableFile.h"
+#include "TableSql.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -29,21 +29,6 @@ std::string nativePath(const QString &fileName)
 using Schema::CountryFileFields;
 const QString &prefixField = Schema::Field::Prefix;
 const QString &memoField = Schema::Field::Memo;
-
-QStringList quoted(const QStringList &columns)
-{
-    QStringList names;
-    for (const QString &column : columns)
-        names << quotedIdentifier(column);
-    return names;
-}
-
-// INSERT INTO table (fields...) VALUES (?, ...), the fields named as the table spells them.
-QString insertStatement(const QString &table, const QStringList &columns)
-{
-    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedIdentifier(table), quoted(columns).join(u", "_s),
-                                                   QStringList(columns.size(), u"?"_s).join(u", "_s));
-}
 
 // Binds the record's values of the fields to ?1, ?2, ... of a statement run before.
 void bindRecord(SQLite::Statement &statement, const QStringList &fields, const PrefixRecord &record)
@@ -81,7 +66,7 @@ void insertAll(SQLite::Database &db, const QString &table, const QString &keyFie
                const QList<PrefixRecord> &records, WrittenRows &written)
 {
     const QStringList fields = QStringList{keyField} + CountryFileFields + QStringList{memoField};
-    SQLite::Statement insert(db, utf8(insertStatement(table, fields)));
+    SQLite::Statement insert(db, utf8(TableSql::insert(table, fields)));
     for (const PrefixRecord &record : records) {
         insertRecord(insert, fields, record);
         written.next();
@@ -104,27 +89,21 @@ void applyTable(SQLite::Database &db, const StoredTable &table, const TablePlan 
             columns << table.column(name);
         return columns;
     };
-    const QString name = quotedIdentifier(table.name());
-    const QString key = quotedIdentifier(table.column(table.keyField()));
+    const QString key = table.column(table.keyField());
 
     if (!plan.added.isEmpty()) {
         const QStringList inserted =
             QStringList{table.keyField()} + fields + (hasMemo ? QStringList{memoField} : QStringList());
-        SQLite::Statement insert(db, utf8(insertStatement(table.name(), spelled(inserted))));
+        SQLite::Statement insert(db, utf8(TableSql::insert(table.name(), spelled(inserted))));
         for (const PrefixRecord &record : plan.added) {
             insertRecord(insert, inserted, record);
             written.next();
         }
     }
 
-    // ?1.. the file's values, the last one the stored key, compared by the column's own collation.
+    // ?1.. the file's values, the last one the stored key.
     const auto updateStatement = [&](const QStringList &set) {
-        QStringList assignments;
-        const QStringList columns = quoted(spelled(set));
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            assignments << u"%1 = ?%2"_s.arg(columns[i]).arg(i + 1);
-        return utf8(u"UPDATE %1 SET %2 WHERE %3 = ?%4"_s.arg(name, assignments.join(u", "_s), key)
-                        .arg(set.size() + 1));
+        return utf8(TableSql::update(table.name(), spelled(set), key));
     };
     const QStringList withCard = fields + QStringList{memoField};
     std::optional<SQLite::Statement> updateFields;
@@ -143,7 +122,7 @@ void applyTable(SQLite::Database &db, const StoredTable &table, const TablePlan 
     }
 
     if (!plan.removed.isEmpty()) {
-        SQLite::Statement remove(db, utf8(u"DELETE FROM %1 WHERE %2 = ?"_s.arg(name, key)));
+        SQLite::Statement remove(db, utf8(TableSql::remove(table.name(), key)));
         for (const StoredRow &row : plan.removed) {
             remove.reset();
             bindValue(remove, 1, row.key);
