@@ -69,40 +69,25 @@ void checkOutputs(const QString &out, const QString &reportFile, std::FILE *inpu
 
 } // namespace
 
-int adifCommand(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input,
-                std::FILE *output)
+int adifCommand(const CommandContext &context)
 {
-    QString table;
-    QString reportFile;
-    bool overwrite = false;
-    QStringList files;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        QString value;
-        if (argument == standardStream || !argument.startsWith(u'-')) {
-            files << argument;
-        } else if (argument == u"--overwrite"_s) {
-            overwrite = true;
-        } else if (takeOption(arguments, i, u"--table"_s, value)) {
-            if (value.isEmpty())
-                return usageError(err, u"--table needs a TABLE"_s);
-            table = value;
-        } else if (takeOption(arguments, i, u"--report"_s, value)) {
-            if (value.isEmpty())
-                return usageError(err, u"--report needs a FILE"_s);
-            reportFile = value;
-        } else {
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        }
-    }
+    const Arguments &arguments = context.arguments;
+    QTextStream &err = context.err;
+    const QString table = arguments.value(u"--table"_s);
+    const QString reportFile = arguments.value(u"--report"_s);
+    const bool overwrite = arguments.has(u"--overwrite"_s);
+    const QStringList &files = arguments.operands;
     if (files.size() > 2)
         return usageError(err, u"adif takes IN and OUT, not '%1'"_s.arg(files[2]));
+    std::FILE *const input = context.input;
+    std::FILE *const output = context.output;
+    context.out.flush(); // before the log, which goes straight to output
     const QString in = files.value(0, standardStream);
     const QString out = files.value(1, standardStream);
     const QString inName = in == standardStream ? u"standard input"_s : in;
 
     try {
-        const PlaceRowReader file(tableFile(table, programDir));
+        const PlaceRowReader file(tableFile(table, context.programDir));
         const CallResolver resolver(file);
         const LogInput log(in, input);
         checkOutputs(out, reportFile, log.stream(), output);

@@ -48,7 +48,7 @@ const std::string &BatchLookup::rowText(int row)
     return it->second;
 }
 
-bool BatchLookup::resolve(std::string_view callsign, std::string &out)
+bool BatchLookup::lookUp(std::string_view callsign, std::string &out)
 {
     const int row = findRow(callsign);
     appendTsvEscaped(out, callsign);
@@ -61,7 +61,7 @@ bool BatchLookup::resolve(std::string_view callsign, std::string &out)
     return true;
 }
 
-long long BatchLookup::resolveStream(std::FILE *in, std::FILE *out)
+long long BatchLookup::lookUpStream(std::FILE *in, std::FILE *out)
 {
     OutputBuffer output(out);
     long long missing = 0;
@@ -69,7 +69,7 @@ long long BatchLookup::resolveStream(std::FILE *in, std::FILE *out)
         in,
         [&](std::string_view line) {
             line = trimmedLine(line);
-            if (!line.empty() && !resolve(line, output.text()))
+            if (!line.empty() && !lookUp(line, output.text()))
                 ++missing;
             output.writeWhenFull();
         },

@@ -19,12 +19,12 @@ public:
     explicit BatchLookup(const Table &table);
 
     // Appends the line for one callsign to out; returns whether its prefix was found.
-    bool resolve(std::string_view callsign, std::string &out);
+    bool lookUp(std::string_view callsign, std::string &out);
 
     // Reads callsigns, one a line, until the end of input; blank lines are skipped. Throws Error
     // when reading or writing fails.
     // Returns how many were not found.
-    long long resolveStream(std::FILE *in, std::FILE *out);
+    long long lookUpStream(std::FILE *in, std::FILE *out);
 
 private:
     int findRow(std::string_view callsign);

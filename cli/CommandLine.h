@@ -1,18 +1,62 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QTextStream;
 
-// What every command of prefixbook-cli shares: its exit codes, its way of saying a usage error,
-// and where the default table lies.
+// What every command of prefixbook-cli shares: its exit codes, its options and their parsing, its
+// help, its way of saying a usage error, and where the default table lies.
 namespace CommandLine {
 
 enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
 
 inline const QString program = QStringLiteral("prefixbook-cli");
+
+// An option: "--name" alone, or "--name VALUE" / "--name=VALUE" when it takes a value.
+struct Option
+{
+    QString name;  // "--table"
+    QString value; // "TABLE"; empty for an option without one
+    QString needs; // what a missing value says: "--table needs a TABLE"
+    QString help;  // its lines of the help, the name's column included
+};
+
+// A command: its usage, the options it takes and its part of the help.
+struct Command
+{
+    QString name;
+    QString usage;       // after "prefixbook-cli ", continuation lines indented in place
+    QStringList options; // the names of the options it takes
+    QString description; // its paragraph of the help
+};
+
+// The commands, in the help's order.
+const QList<Command> &commands();
+const Command *command(const QString &name);
+
+// The whole help ("prefixbook-cli --help"), and one command's ("prefixbook-cli COMMAND --help").
+QString help();
+QString help(const Command &command);
+
+// A command's arguments, parsed by its table: options anywhere before "--", "-" an operand.
+struct Arguments
+{
+    QStringList operands;
+    QHash<QString, QString> options; // by name; the value, empty for an option without one
+    bool help = false;               // --help or -h
+    bool has(const QString &name) const { return options.contains(name); }
+    QString value(const QString &name) const { return options.value(name); }
+};
+
+// The arguments after the command's name; none after a usage error said on err (an unknown
+// option, a missing value).
+std::optional<Arguments> parse(const Command &command, const QStringList &arguments, QTextStream &err);
 
 // "prefixbook-cli: WHAT" and "Try 'prefixbook-cli --help'."; returns Usage.
 int usageError(QTextStream &err, const QString &what);
@@ -22,9 +66,5 @@ void error(QTextStream &err, const QString &what);
 
 // The table file a TABLE argument names (".db" added when missing), or DXCC22.db in programDir.
 QString tableFile(const QString &argument, const QString &programDir);
-
-// An option with a value, "--name VALUE" or "--name=VALUE", at arguments[i]: true when it is
-// that option, with i moved past its value. A missing value leaves value empty.
-bool takeOption(const QStringList &arguments, qsizetype &i, const QString &name, QString &value);
 
 } // namespace CommandLine

@@ -1,20 +1,31 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <cstdio>
 
 class QTextStream;
 
-// The commands of prefixbook-cli beyond import and lookup, each given its arguments after the
-// command's name; each returns the exit code.
+// What a command of prefixbook-cli is given: its arguments, parsed by its table, where the
+// default table lies, and the program's channels. Batch commands read input and write output
+// directly, for speed; the others write text to out. err takes messages.
+struct CommandContext
+{
+    const CommandLine::Arguments &arguments;
+    QString programDir;
+    QTextStream &out;
+    QTextStream &err;
+    std::FILE *input;
+    std::FILE *output;
+};
 
-// resolve [--table TABLE] [--format tsv|json] [CALL ...]
-int resolveCommand(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input,
-                   std::FILE *output);
-
-// adif [--table TABLE] [--overwrite] [--report FILE] [IN [OUT]]
-int adifCommand(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input,
-                std::FILE *output);
+// The commands, each returning its exit code.
+int importCommand(const CommandContext &context);
+int updateCommand(const CommandContext &context);
+int infoCommand(const CommandContext &context);
+int lookupCommand(const CommandContext &context);
+int resolveCommand(const CommandContext &context);
+int adifCommand(const CommandContext &context);

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ImportCommand.h"
-
-#include "CommandLine.h"
+#include "Commands.h"
 #include "CountryFile.h"
 #include "CountryFileImport.h"
 #include "Error.h"
@@ -13,35 +11,27 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
 
-int runImport(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
+int importCommand(const CommandContext &context)
 {
+    const Arguments &arguments = context.arguments;
+    QTextStream &err = context.err;
     CountryFileImport::Options options;
-    QStringList operands;
-    for (const QString &argument : arguments) {
-        if (argument == u"--replace"_s)
-            options.replace = true;
-        else if (argument == u"--dry-run"_s)
-            options.dryRun = true;
-        else if (argument == u"--prune"_s)
-            options.prune = true;
-        else if (argument == u"--force"_s)
-            options.force = true;
-        else if (argument.startsWith(u'-') && argument.size() > 1)
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        else
-            operands << argument;
-    }
+    options.replace = arguments.has(u"--replace"_s);
+    options.dryRun = arguments.has(u"--dry-run"_s);
+    options.prune = arguments.has(u"--prune"_s);
+    options.force = arguments.has(u"--force"_s);
+    const QStringList &operands = arguments.operands;
     if (operands.isEmpty())
         return usageError(err, u"import needs a COUNTRY-FILE"_s);
     if (operands.size() > 2)
         return usageError(err, u"import takes COUNTRY-FILE and TABLE, not '%1'"_s.arg(operands[2]));
     const QString source = operands[0];
-    const QString table = tableFile(operands.value(1), programDir);
+    const QString table = tableFile(operands.value(1), context.programDir);
 
     try {
         QElapsedTimer started;
         started.start();
-        ImportReport report(out);
+        ImportReport report(context.out);
         CountryFileImport::run(CountryFile::read(source), source, table, options, started, report.say(),
                                report.progress());
         return Done;

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "InfoCommand.h"
-
-#include "CommandLine.h"
+#include "Commands.h"
 #include "Error.h"
 #include "Provenance.h"
 #include "TableFile.h"
@@ -50,19 +48,15 @@ void info(const QString &fileName, QTextStream &out)
 
 } // namespace
 
-int runInfo(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
+int infoCommand(const CommandContext &context)
 {
-    QStringList operands;
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(u'-') && argument.size() > 1)
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        operands << argument;
-    }
+    const QStringList &operands = context.arguments.operands;
+    QTextStream &err = context.err;
     if (operands.size() > 1)
         return usageError(err, u"info takes one TABLE, not '%1'"_s.arg(operands[1]));
-    const QString fileName = tableFile(operands.value(0), programDir);
+    const QString fileName = tableFile(operands.value(0), context.programDir);
     try {
-        info(fileName, out);
+        info(fileName, context.out);
         return Done;
     } catch (const Error &e) {
         error(err, e.message());

@@ -12,38 +12,26 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
 
-int resolveCommand(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input,
-                   std::FILE *output)
+int resolveCommand(const CommandContext &context)
 {
-    QString table;
+    const Arguments &arguments = context.arguments;
+    QTextStream &err = context.err;
+    const QString table = arguments.value(u"--table"_s);
+    const QStringList &callsigns = arguments.operands;
     auto format = ResolutionWriter::Format::Tsv;
-    QStringList callsigns;
-    bool options = true;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        QString value;
-        if (!options || argument == u"-"_s || !argument.startsWith(u'-')) {
-            callsigns << argument;
-        } else if (argument == u"--"_s) {
-            options = false;
-        } else if (takeOption(arguments, i, u"--table"_s, value)) {
-            if (value.isEmpty())
-                return usageError(err, u"--table needs a TABLE"_s);
-            table = value;
-        } else if (takeOption(arguments, i, u"--format"_s, value)) {
-            if (value == u"tsv"_s)
-                format = ResolutionWriter::Format::Tsv;
-            else if (value == u"json"_s)
-                format = ResolutionWriter::Format::Json;
-            else
-                return usageError(err, u"--format takes tsv or json, not '%1'"_s.arg(value));
-        } else {
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        }
+    if (arguments.has(u"--format"_s)) {
+        const QString value = arguments.value(u"--format"_s);
+        if (value == u"json"_s)
+            format = ResolutionWriter::Format::Json;
+        else if (value != u"tsv"_s)
+            return usageError(err, u"--format takes tsv or json, not '%1'"_s.arg(value));
     }
+    std::FILE *const input = context.input;
+    std::FILE *const output = context.output;
+    context.out.flush(); // before the answers, which go straight to output
 
     try {
-        const PlaceRowReader file(tableFile(table, programDir));
+        const PlaceRowReader file(tableFile(table, context.programDir));
         const CallResolver resolver(file);
         ResolutionWriter writer(resolver, format);
         OutputBuffer out(output);

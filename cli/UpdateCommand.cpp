@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "UpdateCommand.h"
-
-#include "CommandLine.h"
+#include "Commands.h"
 #include "CountryFile.h"
 #include "CountryFileImport.h"
 #include "Download.h"
@@ -18,6 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
 
 namespace {
+
+// The country file established loggers fetch.
+const QString DefaultCountryFileUrl = u"https://www.country-files.com/bigcty/cty.csv"_s;
 
 struct Request
 {
@@ -87,39 +88,27 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
 
 } // namespace
 
-int runUpdate(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err)
+int updateCommand(const CommandContext &context)
 {
+    const Arguments &arguments = context.arguments;
+    QTextStream &out = context.out;
+    QTextStream &err = context.err;
+    if (!arguments.operands.isEmpty())
+        return usageError(err, u"update takes no operand '%1'"_s.arg(arguments.operands[0]));
     Request request;
-    QString table;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        QString value;
-        if (takeOption(arguments, i, u"--table"_s, value)) {
-            if (value.isEmpty())
-                return usageError(err, u"--table needs a TABLE"_s);
-            table = value;
-        } else if (takeOption(arguments, i, u"--url"_s, value)) {
-            if (value.isEmpty())
-                return usageError(err, u"--url needs a URL"_s);
-            request.url = value;
-        } else if (takeOption(arguments, i, u"--timeout"_s, value)) {
-            bool ok = false;
-            request.limits.stallSeconds = value.toInt(&ok);
-            if (!ok || request.limits.stallSeconds < 1)
-                return usageError(err, u"--timeout needs a number of seconds, 1 or more"_s);
-        } else if (argument == u"--dry-run"_s) {
-            request.options.dryRun = true;
-        } else if (argument == u"--force"_s) {
-            request.options.force = true;
-        } else if (argument == u"--prune"_s) {
-            request.options.prune = true;
-        } else if (argument.startsWith(u'-')) {
-            return usageError(err, u"unknown option '%1'"_s.arg(argument));
-        } else {
-            return usageError(err, u"update takes no operand '%1'"_s.arg(argument));
-        }
+    const QString table = arguments.value(u"--table"_s);
+    if (arguments.has(u"--url"_s))
+        request.url = arguments.value(u"--url"_s);
+    if (arguments.has(u"--timeout"_s)) {
+        bool ok = false;
+        request.limits.stallSeconds = arguments.value(u"--timeout"_s).toInt(&ok);
+        if (!ok || request.limits.stallSeconds < 1)
+            return usageError(err, u"--timeout needs a number of seconds, 1 or more"_s);
     }
-    request.table = tableFile(table, programDir);
+    request.options.dryRun = arguments.has(u"--dry-run"_s);
+    request.options.force = arguments.has(u"--force"_s);
+    request.options.prune = arguments.has(u"--prune"_s);
+    request.table = tableFile(table, context.programDir);
 
     try {
         return update(request, out, err);

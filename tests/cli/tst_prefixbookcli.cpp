@@ -96,6 +96,9 @@ class TestPrefixbookCli : public QObject
 private slots:
     void usage_data();
     void usage();
+    void optionsAlikeInEveryCommand_data();
+    void optionsAlikeInEveryCommand();
+    void helpOfEachCommand();
     void importCreatesTable();
     void importDefaultsBesideProgram();
     void dryRunCreatesNothing();
@@ -153,6 +156,113 @@ void TestPrefixbookCli::usage()
     QTEST(result.exitCode, "exitCode");
     QTEST(result.out, "out");
     QTEST(result.err, "err");
+}
+
+// Every command parses its options the same way: --help and -h, an unknown option, an option
+// without its value, "--" before operands that look like options, and "-" as an operand. TABLE
+// stands for a table file made for the test.
+void TestPrefixbookCli::optionsAlikeInEveryCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("out");
+
+    const auto usage = [](const QString &what) { return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(what); };
+    const QString tab = u"\t"_s;
+    struct Command
+    {
+        QString name;
+        QStringList table;        // the arguments that name the table file
+        QString afterDashes;      // what "--bogus" after "--" gives: exit code, err, out
+        int afterDashesCode;
+        QString afterDashesOut;
+        QString dash;             // what "-" gives
+        int dashCode;
+        QString dashOut;
+    };
+    const QList<Command> commands{
+        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 1, {},
+         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 1, {}},
+        {u"update"_s, {u"--table"_s, u"TABLE"_s}, usage(u"update takes no operand '--bogus'"_s), 2, {},
+         usage(u"update takes no operand '-'"_s), 2, {}},
+        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 1, {},
+         u"prefixbook-cli: -.db: no such table file\n"_s, 1, {}},
+        {u"lookup"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tnot found\n"_s, {}, 1, u"-\tnot found\n"_s},
+        {u"resolve"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tinvalid"_s + tab.repeated(9) + u'\n', {}, 1,
+         u"-\tinvalid"_s + tab.repeated(9) + u'\n'},
+        {u"adif"_s, {u"--table"_s, u"TABLE"_s}, u"prefixbook-cli: --bogus: No such file or directory\n"_s, 2, {},
+         u"0 records read: 0 filled, 0 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s,
+         0, {}},
+    };
+    for (const Command &command : commands) {
+        const QString &name = command.name;
+        const auto row = [&](const char *what) { return qPrintable(u"%1: %2"_s.arg(name, QString::fromUtf8(what))); };
+        QTest::newRow(row("unknown option")) << QStringList{name, u"--bogus"_s} << 2
+                                             << usage(u"unknown option '--bogus'"_s) << QString();
+        QTest::newRow(row("an option taking no value given one"))
+            << QStringList{name, u"--help=yes"_s} << 2 << usage(u"unknown option '--help=yes'"_s) << QString();
+        // import's TABLE is an operand: --table is none of its options.
+        QTest::newRow(row("missing value"))
+            << QStringList{name, u"--table"_s} << 2
+            << usage(command.table.isEmpty() ? u"unknown option '--table'"_s : u"--table needs a TABLE"_s)
+            << QString();
+        QTest::newRow(row("-- before an operand"))
+            << QStringList{name} + command.table + QStringList{u"--"_s, u"--bogus"_s} << command.afterDashesCode
+            << command.afterDashes << command.afterDashesOut;
+        QTest::newRow(row("- as an operand"))
+            << QStringList{name} + command.table + QStringList{u"-"_s} << command.dashCode << command.dash
+            << command.dashOut;
+    }
+}
+
+void TestPrefixbookCli::optionsAlikeInEveryCommand()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(u"T.db"_s);
+    const QString source = dir.filePath(u"cty.csv"_s);
+    QVERIFY(writeFile(source, entities(3, "VER20240101")));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    arguments.replaceInStrings(u"TABLE"_s, table);
+    // Relative names fall in the test's folder, where nothing of the kind exists.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const Run result = run(arguments);
+    QVERIFY(QDir::setCurrent(before));
+    QTEST(result.exitCode, "exitCode");
+    QTEST(result.err, "err");
+    QTEST(result.out + QString::fromUtf8(result.output), "out");
+}
+
+// "prefixbook-cli COMMAND --help" (or -h) shows that command's usage, its paragraph of the whole
+// help and its options, and nothing else.
+void TestPrefixbookCli::helpOfEachCommand()
+{
+    const QString whole = run({u"--help"_s}).out;
+    const QStringList commands{u"import"_s, u"update"_s, u"info"_s, u"lookup"_s, u"resolve"_s, u"adif"_s};
+    const QStringList options{u"--table"_s,   u"--replace"_s, u"--dry-run"_s, u"--prune"_s,
+                              u"--url"_s,     u"--force"_s,   u"--timeout"_s, u"--format"_s,
+                              u"--overwrite"_s, u"--report"_s};
+    for (const QString &command : commands) {
+        const Run help = run({command, u"--help"_s});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.err.isEmpty());
+        QCOMPARE(run({command, u"-h"_s}).out, help.out);
+        const QString usage = help.out.section(u"\n\n"_s, 0, 0);
+        const QString paragraph = help.out.section(u"\n\n"_s, 1, 1);
+        QVERIFY2(usage.startsWith(u"Usage: prefixbook-cli %1 "_s.arg(command)), qPrintable(usage));
+        QVERIFY2(paragraph.startsWith(command + u' ') && whole.contains(u"\n\n"_s + paragraph + u"\n\n"_s),
+                 qPrintable(command));
+        QVERIFY(help.out.endsWith(u"  --help         show this help and exit\n"_s));
+        // The options its usage names are those it lists, with the whole help's lines.
+        for (const QString &option : options) {
+            const QString line = whole.section(u"\n  "_s + option + u' ', 1, 1).section(u'\n', 0, 0);
+            QVERIFY(!line.isEmpty());
+            QCOMPARE(help.out.contains(u"\n  "_s + option + u' ' + line + u'\n'),
+                     usage.contains(u"["_s + option));
+        }
+    }
 }
 
 void TestPrefixbookCli::importCreatesTable()

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "BatchIo.h"
+#include "BatchLookup.h"
+#include "Commands.h"
+#include "Error.h"
+#include "Table.h"
+#include "TableFile.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QTextStream>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace CommandLine;
+
+int lookupCommand(const CommandContext &context)
+{
+    const QStringList &callsigns = context.arguments.operands;
+    QTextStream &out = context.out;
+    QTextStream &err = context.err;
+    std::FILE *const input = context.input;
+    std::FILE *const output = context.output;
+    out.flush();
+    const QString fileName = tableFile(context.arguments.value(u"--table"_s), context.programDir);
+    try {
+        {
+            // A wrong path told in one line that names it, not in the database engine's words.
+            SQLite::Database checked = TableFile::open(fileName, SQLite::OPEN_READONLY);
+            TableFile::requirePrefixTable(checked, fileName);
+        }
+        Table table;
+        table.setObjectName(QString());
+        table.setTableName(fileName);
+        table.open();
+        BatchLookup batch(table);
+        long long missing = 0;
+        if (callsigns.isEmpty()) {
+            missing = batch.lookUpStream(input, output);
+        } else {
+            OutputBuffer lines(output);
+            for (const QString &callsign : std::as_const(callsigns))
+                if (!callsign.isEmpty() && !batch.lookUp(callsign.toStdString(), lines.text()))
+                    ++missing;
+            lines.flush();
+        }
+        return missing == 0 ? Done : Failed;
+    } catch (const Error &error) {
+        err << program << ": " << error.message() << '\n';
+    } catch (const SQLite::Exception &error) {
+        err << program << ": " << fileName << ": " << QString::fromUtf8(error.what()) << '\n';
+    } catch (const std::exception &error) {
+        err << program << ": " << QString::fromUtf8(error.what()) << '\n';
+    }
+    return Usage; // an error, not a callsign without a prefix
+}
