@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The grid, the memo and the navigator each alone, on a bare table and data source: their own
+// rules, whatever window holds them. tst_editing tests them as the window puts them together.
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
