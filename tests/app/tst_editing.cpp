@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Editing the prefix table through the window, as a user does it: keys and clicks on the grid,
 // the memo and the navigator of a real Form1. Every scenario then reads the table file through a
-// connection of its own.
+// connection of its own. (tst_views tests the grid, memo and navigator alone, on a bare table.)
+#include "ApplicationTitle.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
@@ -122,6 +123,7 @@ private slots:
     void memoOverCapacityLeavesTheStoredTextUntouched();
     void navigatorEnabledStates_data();
     void navigatorEnabledStates();
+    void showingAndHidingTheNavigatorLeavesAnEditPending_data();
     void showingAndHidingTheNavigatorLeavesAnEditPending();
     void closingDropsAPendingChange_data();
     void closingDropsAPendingChange();
@@ -309,25 +311,36 @@ void TestEditing::refusedTextStaysInItsEditor()
 
 void TestEditing::duplicateKeyKeepsTheRecordEditing_data()
 {
+    QTest::addColumn<bool>("typed"); // typed into the grid, or set through the table
     QTest::addColumn<QString>("save");
-    QTest::newRow("Down") << u"down"_s;
-    QTest::newRow("navigator post") << u"post"_s;
-    QTest::newRow("search") << u"search"_s;
+    QTest::newRow("Down") << true << u"down"_s;
+    QTest::newRow("navigator post") << true << u"post"_s;
+    QTest::newRow("search") << true << u"search"_s;
+    QTest::newRow("navigator post, set through the table") << false << u"post"_s;
 }
 
 void TestEditing::duplicateKeyKeepsTheRecordEditing()
 {
+    QFETCH(bool, typed);
     QFETCH(QString, save);
     PrefixTableFixture fixture(Fillers);
     Shown shown;
     Window window(fixture);
     window.showNavigator();
-    window.typeIntoCell(1, window.column(Schema::Field::Country), u"Typed"_s);
-    QTest::keyClick(window.editor(), Qt::Key_Tab);
-    window.clickCell(1, 0);
-    window.type(u"K"_s); // a key another record has
-    QTest::keyClick(window.editor(), Qt::Key_Return);
-    QTRY_VERIFY(!window.editor());
+    const int country = window.column(Schema::Field::Country);
+    if (typed) {
+        window.typeIntoCell(1, country, u"Typed"_s);
+        QTest::keyClick(window.editor(), Qt::Key_Tab);
+        window.clickCell(1, 0);
+        window.type(u"K"_s); // a key another record has
+        QTest::keyClick(window.editor(), Qt::Key_Return);
+        QTRY_VERIFY(!window.editor());
+    } else {
+        window.clickCell(1, country);
+        window.table()->edit();
+        window.table()->setText(country, u"Typed"_s);
+        window.table()->setText(window.column(Schema::Field::Prefix), u"K"_s);
+    }
     if (save == u"down"_s) {
         QTest::keyClick(window.grid(), Qt::Key_Down);
     } else if (save == u"post"_s) {
@@ -336,8 +349,9 @@ void TestEditing::duplicateKeyKeepsTheRecordEditing()
         window.form.Edit1->setText(u"UA3ABC"_s);
         QTest::mouseClick(window.form.Button1, Qt::LeftButton);
     }
-    QCOMPARE(shown.reports.size(), 1);
-    QVERIFY2(shown.reports[0].text.contains(u"UNIQUE"_s), qPrintable(shown.reports[0].text));
+    // The window's error report says why, under the program's title.
+    QCOMPARE(shown.reportTexts(), QStringList{u"UNIQUE constraint failed: DXCC22.Prefix."_s});
+    QCOMPARE(shown.reports[0].caption, applicationTitle());
     // Nothing typed is lost: the record is still being edited, with both changes.
     QCOMPARE(window.table()->state(), DatasetState::Edit);
     QCOMPARE(window.table()->currentRow(), 1);
@@ -745,13 +759,29 @@ void TestEditing::navigatorEnabledStates()
     QVERIFY(shown.messages.isEmpty());
 }
 
+void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending_data()
+{
+    QTest::addColumn<bool>("typed"); // typed into a cell, or set through the table
+    QTest::newRow("typed into a cell, its editor still open") << true;
+    QTest::newRow("set through the table") << false;
+}
+
+// The edit buttons show and hide the navigator and do nothing else: the change in progress is
+// neither saved nor dropped.
 void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending()
 {
+    QFETCH(bool, typed);
     PrefixTableFixture fixture(Fillers);
     Shown shown;
     Window window(fixture);
     const int country = window.column(Schema::Field::Country);
-    window.typeIntoCell(2, country, u"Pending"_s); // the editor still open
+    if (typed) {
+        window.typeIntoCell(2, country, u"Pending"_s); // the editor still open
+    } else {
+        window.clickCell(2, country);
+        window.table()->edit();
+        window.table()->setText(country, u"Pending"_s);
+    }
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(window.form.Button2, Qt::LeftButton);
         QVERIFY(window.form.DBNavigator1->isVisible());
@@ -759,8 +789,12 @@ void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending()
         QVERIFY(!window.form.DBNavigator1->isVisible());
     }
     QCOMPARE(window.table()->state(), DatasetState::Edit);
+    QVERIFY(window.table()->isModified());
     QCOMPARE(window.table()->value(country).toString(), u"Pending"_s);
     QCOMPARE(storedField(fixture, Schema::Field::Country, u"A002"_s), u"Filler"_s);
+    // The hidden navigator kept its buttons up to date.
+    QVERIFY(window.form.DBNavigator1->button(DBNavigator::Post)->isEnabled());
+    QVERIFY(!window.form.DBNavigator1->button(DBNavigator::Edit)->isEnabled());
     // The next move saves it.
     window.clickCell(0, country);
     QCOMPARE(storedField(fixture, Schema::Field::Country, u"A002"_s), u"Pending"_s);
@@ -770,21 +804,29 @@ void TestEditing::showingAndHidingTheNavigatorLeavesAnEditPending()
 void TestEditing::closingDropsAPendingChange_data()
 {
     QTest::addColumn<QString>("pending");
-    QTest::newRow("cell written") << u"written"_s;
-    QTest::newRow("cell editor open") << u"editor"_s;
-    QTest::newRow("refused text in a cell editor") << u"refused"_s;
-    QTest::newRow("memo typed into") << u"memo"_s;
-    QTest::newRow("new record") << u"insert"_s;
+    QTest::addColumn<bool>("exitButton"); // closed by the Exit button, else as the close box does
+    QTest::newRow("cell written") << u"written"_s << false;
+    QTest::newRow("cell editor open") << u"editor"_s << false;
+    QTest::newRow("refused text in a cell editor") << u"refused"_s << false;
+    QTest::newRow("memo typed into") << u"memo"_s << false;
+    QTest::newRow("new record") << u"insert"_s << false;
+    QTest::newRow("cell set through the grid's model, Exit") << u"model"_s << true;
+    QTest::newRow("cell written, Exit") << u"written"_s << true;
+    QTest::newRow("cell editor open, Exit") << u"editor"_s << true;
 }
 
 void TestEditing::closingDropsAPendingChange()
 {
     QFETCH(QString, pending);
+    QFETCH(bool, exitButton);
     PrefixTableFixture fixture(Fillers);
     Shown shown;
     {
         Window window(fixture);
-        if (pending == u"written"_s || pending == u"editor"_s) {
+        if (pending == u"model"_s) {
+            QAbstractItemModel *model = window.grid()->model();
+            QVERIFY(model->setData(model->index(1, 1), u"Dropped"_s));
+        } else if (pending == u"written"_s || pending == u"editor"_s) {
             window.typeIntoCell(1, 1, u"Dropped"_s);
             if (pending == u"written"_s)
                 QTest::keyClick(window.editor(), Qt::Key_Return);
@@ -803,7 +845,10 @@ void TestEditing::closingDropsAPendingChange()
             QTest::keyClick(window.editor(), Qt::Key_Return);
         }
         QTRY_VERIFY(window.table()->isEditing());
-        window.form.close();
+        if (exitButton)
+            QTest::mouseClick(window.form.Button3, Qt::LeftButton);
+        else
+            window.form.close();
         QVERIFY(!window.form.isVisible());
     }
     QCOMPARE(storedField(fixture, Schema::Field::Country, u"A001"_s), u"Filler"_s);

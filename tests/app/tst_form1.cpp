@@ -60,9 +60,6 @@ private slots:
     void editsHaveNoLengthLimit_data();
     void editsHaveNoLengthLimit();
     void searchUsesTheTableOpenedAtStart();
-    void editButtonsShowAndHideNavigatorOnly();
-    void exitClosesAndDropsPendingChange();
-    void viewErrorsGoToTheReport();
 
 private:
     PrefixTableFixture m_table;
@@ -472,66 +469,6 @@ void TestForm1::searchUsesTheTableOpenedAtStart()
     QCOMPARE(currentPrefix(form), u"VE"_s);
     QCOMPARE(form.Table1->tableName(), m_table.tableName());
     QVERIFY(shown.reports.isEmpty());
-}
-
-void TestForm1::editButtonsShowAndHideNavigatorOnly()
-{
-    Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Table1->edit();
-    form.Table1->setText(form.Table1->fieldIndex(Schema::Field::Country), u"Changed"_s);
-
-    for (int round = 0; round < 2; ++round) {
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QVERIFY(form.DBNavigator1->isVisible());
-        QTest::mouseClick(form.Button4, Qt::LeftButton);
-        QVERIFY(!form.DBNavigator1->isVisible());
-    }
-    // Neither saved nor dropped the change in progress.
-    QCOMPARE(form.Table1->state(), DatasetState::Edit);
-    QVERIFY(form.Table1->isModified());
-    QCOMPARE(m_table.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A000'"_s).toString(), u"Filler"_s);
-    // The hidden navigator kept its buttons up to date.
-    QVERIFY(form.DBNavigator1->button(DBNavigator::Post)->isEnabled());
-    QVERIFY(!form.DBNavigator1->button(DBNavigator::Edit)->isEnabled());
-    form.Table1->cancel();
-}
-
-void TestForm1::exitClosesAndDropsPendingChange()
-{
-    Shown shown;
-    {
-        TForm1 form(m_table.folder);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto *model = form.DBGrid1->model();
-        QVERIFY(model->setData(model->index(0, 1), u"Not saved"_s));
-        QCOMPARE(form.Table1->state(), DatasetState::Edit);
-        QTest::mouseClick(form.Button3, Qt::LeftButton);
-        QVERIFY(!form.isVisible());
-    }
-    QVERIFY(shown.messages.isEmpty());
-    QVERIFY(shown.reports.isEmpty());
-    QCOMPARE(m_table.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A000'"_s).toString(), u"Filler"_s);
-}
-
-void TestForm1::viewErrorsGoToTheReport()
-{
-    Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // A key the table refuses: the save fails, the report tells why, the record stays edited.
-    form.Table1->edit();
-    form.Table1->setText(form.Table1->fieldIndex(Schema::Field::Prefix), u"K"_s);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QTest::mouseClick(form.DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
-    QCOMPARE(shown.reports.size(), 1);
-    QCOMPARE(shown.reports[0].caption, applicationTitle());
-    QCOMPARE(form.Table1->state(), DatasetState::Edit);
-    form.Table1->cancel();
 }
 
 QTEST_MAIN(TestForm1)

@@ -2,7 +2,9 @@
 #include "LatinKeyMap.h"
 #include "MessageDialog.h"
 #include "PrefixTableFixture.h"
+#include "ShownMessages.h"
 #include "TForm1.h"
+#include "XServerKeyboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +17,6 @@
 #include <QTest>
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 // Xlib's event type macros would hide QEvent's enumerators of the same names.
@@ -23,6 +24,7 @@
 #undef KeyRelease
 
 #include <clocale>
+#include <memory>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,7 +33,7 @@ Q_DECLARE_METATYPE(TForm1::KeyboardSwitch)
 
 // The entry filter against a real X server: run on xcb under a private Xvfb (run_under_xvfb.sh).
 // The keyboard's layouts and locked group are set through the test's own X connection and
-// setxkbmap; keys are pressed through XTEST with xte, windows found with xwininfo.
+// setxkbmap (XServerKeyboard); keys are pressed through XTEST with xte, windows found with xwininfo.
 class TestKeyboardEntry : public QObject
 {
     Q_OBJECT
@@ -47,69 +49,25 @@ private slots:
     void cleanupTestCase();
 
 private:
-    bool setLayouts(const QString &layouts);
-    // Makes the root window's _XKB_RULES_NAMES name these layouts, whatever the keymap holds.
-    void claimRulesNames(const QString &layouts);
-    bool lockGroup(int group);
-    int lockedGroup();
     // What a key types in a group of the server's keymap, as Xlib translates it; empty for
     // the keypad's keys and keys that type nothing.
     QString typedOnServer(XkbDescPtr keymap, int keycode, int group, bool shifted);
 
-    Display *m_observer = nullptr;
+    std::unique_ptr<XServerKeyboard> m_keyboard;
 };
 
 namespace {
-
-// Answers every message the window shows with OK and keeps its text, while it lives.
-class ShownMessages
-{
-public:
-    ShownMessages()
-    {
-        setMessageInterceptor([this](const MessageRequest &r) {
-            m_texts << r.text;
-            return MessageButton::Ok;
-        });
-    }
-    ~ShownMessages() { setMessageInterceptor({}); }
-    Q_DISABLE_COPY_MOVE(ShownMessages)
-
-    const QStringList &texts() const { return m_texts; }
-    qsizetype size() const { return m_texts.size(); }
-
-private:
-    QStringList m_texts;
-};
 
 const QString WindowTitle = u"Справочник по префиксам."_s;
 // Edit1's place in the window's layout at 96 dpi, and the window's width there.
 const QRect Edit1Design(8, 56, 305, 37);
 constexpr int WindowDesignWidth = 763;
 
-bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000))
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Presses keys and moves the pointer through the XTEST extension.
-bool xte(const QStringList &commands)
-{
-    return run(u"xte"_s, commands);
-}
-
 // The on-screen rectangle of the viewable top-level window with this name.
 std::optional<QRect> viewableWindow(const QString &name)
 {
     QString info;
-    if (!run(u"xwininfo"_s, {u"-name"_s, name}, &info) || !info.contains(u"Map State: IsViewable"_s))
+    if (!runXTool(u"xwininfo"_s, {u"-name"_s, name}, &info) || !info.contains(u"Map State: IsViewable"_s))
         return std::nullopt;
     const auto number = [&info](const QString &label) {
         const QRegularExpression re(u"\\s"_s + QRegularExpression::escape(label) + u":\\s+(-?\\d+)"_s);
@@ -132,42 +90,13 @@ void TestKeyboardEntry::initTestCase()
     QVERIFY2(QGuiApplication::platformName() == u"xcb", "needs the xcb platform: run through run_under_xvfb.sh");
     // Xlib converts key symbols into text in the C library's character set.
     QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
-    m_observer = XOpenDisplay(nullptr);
-    QVERIFY(m_observer);
+    m_keyboard = std::make_unique<XServerKeyboard>();
+    QVERIFY(m_keyboard->display());
 }
 
 void TestKeyboardEntry::cleanupTestCase()
 {
-    if (m_observer)
-        XCloseDisplay(m_observer);
-}
-
-bool TestKeyboardEntry::setLayouts(const QString &layouts)
-{
-    return run(u"setxkbmap"_s, {u"-layout"_s, layouts, u"-variant"_s, QString(layouts.count(u','), u',')});
-}
-
-void TestKeyboardEntry::claimRulesNames(const QString &layouts)
-{
-    // Rules, model, layouts, variants and options, each ended by a null.
-    const QByteArray names = "evdev\0pc105\0"_ba + layouts.toLatin1() + "\0\0\0"_ba;
-    XChangeProperty(m_observer, DefaultRootWindow(m_observer), XInternAtom(m_observer, "_XKB_RULES_NAMES", False),
-                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char *>(names.constData()),
-                    int(names.size()));
-    XSync(m_observer, False);
-}
-
-bool TestKeyboardEntry::lockGroup(int group)
-{
-    return XkbLockGroup(m_observer, XkbUseCoreKbd, unsigned(group)) && lockedGroup() == group;
-}
-
-int TestKeyboardEntry::lockedGroup()
-{
-    XkbStateRec state{};
-    if (XkbGetState(m_observer, XkbUseCoreKbd, &state) != Success)
-        return -1;
-    return state.locked_group;
+    m_keyboard.reset();
 }
 
 QString TestKeyboardEntry::typedOnServer(XkbDescPtr keymap, int keycode, int group, bool shifted)
@@ -180,7 +109,7 @@ QString TestKeyboardEntry::typedOnServer(XkbDescPtr keymap, int keycode, int gro
         return {};
     char text[16] = {};
     int extra = 0;
-    const int length = XkbTranslateKeySym(m_observer, &keysym, state & ~consumed, text, sizeof text, &extra);
+    const int length = XkbTranslateKeySym(m_keyboard->display(), &keysym, state & ~consumed, text, sizeof text, &extra);
     return QString::fromUtf8(text, std::max(length, 0));
 }
 
@@ -188,8 +117,8 @@ QString TestKeyboardEntry::typedOnServer(XkbDescPtr keymap, int keycode, int gro
 // through the field's own table, and no other key has an entry there.
 void TestKeyboardEntry::usKeysMatchTheServer()
 {
-    QVERIFY(setLayouts(u"us"_s));
-    XkbDescPtr keymap = XkbGetMap(m_observer, XkbAllClientInfoMask, XkbUseCoreKbd);
+    QVERIFY(m_keyboard->setLayouts(u"us"_s));
+    XkbDescPtr keymap = XkbGetMap(m_keyboard->display(), XkbAllClientInfoMask, XkbUseCoreKbd);
     QVERIFY(keymap);
     const auto freeKeymap = qScopeGuard([keymap] { XkbFreeKeyboard(keymap, 0, True); });
 
@@ -216,8 +145,8 @@ void TestKeyboardEntry::usKeysMatchTheServer()
 // what the US layout types on that key; the map knows no other character of that layout.
 void TestKeyboardEntry::russianLettersMatchTheServer()
 {
-    QVERIFY(setLayouts(u"ru,us"_s));
-    XkbDescPtr keymap = XkbGetMap(m_observer, XkbAllClientInfoMask, XkbUseCoreKbd);
+    QVERIFY(m_keyboard->setLayouts(u"ru,us"_s));
+    XkbDescPtr keymap = XkbGetMap(m_keyboard->display(), XkbAllClientInfoMask, XkbUseCoreKbd);
     QVERIFY(keymap);
     const auto freeKeymap = qScopeGuard([keymap] { XkbFreeKeyboard(keymap, 0, True); });
 
@@ -270,21 +199,22 @@ void TestKeyboardEntry::windowReportsTheSwitch()
     QFETCH(int, lockedAfter);
     QFETCH(QString, claimedLayouts);
 
-    QVERIFY(setLayouts(layouts));
+    QVERIFY(m_keyboard->setLayouts(layouts));
     if (!claimedLayouts.isEmpty())
-        claimRulesNames(claimedLayouts);
-    QVERIFY(lockGroup(lockedBefore));
+        QVERIFY(m_keyboard->claimRulesNames(claimedLayouts));
+    QVERIFY(m_keyboard->lockGroup(lockedBefore));
     PrefixTableFixture table(0);
-    ShownMessages shown;
+    Shown shown;
     TForm1 form(table.folder);
     QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::NotSwitched);
 
     QKeyEvent key(QEvent::KeyPress, 0x419, Qt::NoModifier, 24, 0, 0, u"й"_s);
     QApplication::sendEvent(form.Edit1, &key);
-    QCOMPARE(shown.texts(), QStringList{u"Будьте внимательнее.Автоматически включён английский шрифт"_s});
+    QCOMPARE(shown.messageTexts(), QStringList{u"Будьте внимательнее.Автоматически включён английский шрифт"_s});
     QVERIFY(form.Edit1->text().isEmpty());
     QCOMPARE(form.keyboardSwitch(), path);
-    QCOMPARE(lockedGroup(), lockedAfter);
+    QCOMPARE(m_keyboard->lockedGroup(), lockedAfter);
+    QVERIFY(shown.reports.isEmpty());
 }
 
 // The desktop puts the Russian group back after the switch (as a Wayland compositor does under
@@ -292,26 +222,27 @@ void TestKeyboardEntry::windowReportsTheSwitch()
 // character, with no second warning, and so is every key after it.
 void TestKeyboardEntry::aSwitchThatDoesNotHoldIsCaught()
 {
-    QVERIFY(setLayouts(u"ru,us"_s));
-    QVERIFY(lockGroup(0));
+    QVERIFY(m_keyboard->setLayouts(u"ru,us"_s));
+    QVERIFY(m_keyboard->lockGroup(0));
     PrefixTableFixture table(0);
-    ShownMessages shown;
+    Shown shown;
     TForm1 form(table.folder);
 
     QKeyEvent shortI(QEvent::KeyPress, 0x419, Qt::NoModifier, 24, 0, 0, u"й"_s);
     QApplication::sendEvent(form.Edit1, &shortI);
     QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::SystemLayout);
-    QCOMPARE(lockedGroup(), 1);
+    QCOMPARE(m_keyboard->lockedGroup(), 1);
 
-    QVERIFY(lockGroup(0));
+    QVERIFY(m_keyboard->lockGroup(0));
     QApplication::sendEvent(form.Edit1, &shortI);
     QKeyEvent tse(QEvent::KeyPress, 0x426, Qt::ShiftModifier, 25, 0, 0, u"Ц"_s);
     QApplication::sendEvent(form.Edit1, &tse);
     QCOMPARE(form.Edit1->text(), u"qW"_s);
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.messages.size(), 1);
     QCOMPARE(form.keyboardSwitch(), TForm1::KeyboardSwitch::LatinInField);
     // The field does not fight the desktop over the keyboard.
-    QCOMPARE(lockedGroup(), 0);
+    QCOMPARE(m_keyboard->lockedGroup(), 0);
+    QVERIFY(shown.reports.isEmpty());
 }
 
 void TestKeyboardEntry::programRefusesThenTypesLatin_data()
@@ -341,8 +272,8 @@ void TestKeyboardEntry::programRefusesThenTypesLatin()
     QFETCH(bool, desktopTakesItBack);
     QFETCH(QStringList, held);
 
-    QVERIFY(setLayouts(layouts));
-    QVERIFY(lockGroup(0));
+    QVERIFY(m_keyboard->setLayouts(layouts));
+    QVERIFY(m_keyboard->lockGroup(0));
 
     PrefixTableFixture table(10);
     const QString program = table.folder + u"/prefixbook"_s;
@@ -377,12 +308,12 @@ void TestKeyboardEntry::programRefusesThenTypesLatin()
     QVERIFY(xte(firstKey));
     QTRY_VERIFY_WITH_TIMEOUT(viewableWindow(u"Warning"_s).has_value(), 30000);
     // The keyboard is switched once the warning has been read.
-    QCOMPARE(lockedGroup(), 0);
+    QCOMPARE(m_keyboard->lockedGroup(), 0);
     QVERIFY(xte({u"key Return"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(!viewableWindow(u"Warning"_s).has_value(), 30000);
-    QTRY_COMPARE(lockedGroup(), lockedAfter);
+    QTRY_COMPARE(m_keyboard->lockedGroup(), lockedAfter);
     if (desktopTakesItBack)
-        QVERIFY(lockGroup(0));
+        QVERIFY(m_keyboard->lockGroup(0));
 
     // Q, Shift+Q, U, 3, Shift+3 (№ on the Russian layout) and the key of "." on the US layout
     // (ю on the Russian one), each named by a symbol only that key carries here.
@@ -391,7 +322,7 @@ void TestKeyboardEntry::programRefusesThenTypesLatin()
                  u"key Cyrillic_yu"_s}));
 
     // Read the field through the clipboard: select all and copy, on a plain US keyboard.
-    QVERIFY(setLayouts(u"us"_s));
+    QVERIFY(m_keyboard->setLayouts(u"us"_s));
     QGuiApplication::clipboard()->setText(u"(not copied)"_s);
     QVERIFY(xte({u"keydown Control_L"_s, u"key a"_s, u"key c"_s, u"keyup Control_L"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), u"qQu3#."_s, 30000);

@@ -5,6 +5,7 @@
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "MessageDialog.h"
+#include "ModalDialogWatch.h"
 #include "PrefixTableFixture.h"
 #include "TForm1.h"
 #include "WindowProperties.h"
@@ -17,8 +18,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -101,13 +102,12 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
     QSize size;
     int textInk = -1;
     qreal textExpected = 0;
-    QTimer::singleShot(0, [&] {
-        QDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())); }))
-            return;
+    // Bounded in time: a message window that never comes up or stays open fails the test instead
+    // of hanging it in the modal loop. The checks below wait up to 5 s each.
+    const ModalDialogWatch watch([&](QDialog *dialog) {
         const auto close = qScopeGuard([dialog] { dialog->reject(); });
         // Modal from the moment it is shown, laid out and mapped a little later.
-        (void)QTest::qWaitForWindowExposed(dialog);
+        QVERIFY2(QTest::qWaitForWindowExposed(dialog), "the message window was not shown on the screen");
         // The window manager sets the actions once it manages the window.
         (void)QTest::qWaitFor([&] { return !atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty(); }, 5000);
         actions = atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS");
@@ -118,8 +118,9 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
             textInk = inkHeight(text->grab().toImage());
             textExpected = expectedInk(text->font(), text->text(), text->devicePixelRatioF());
         }
-    });
+    }, std::chrono::seconds(5), std::chrono::seconds(30));
     showMessage(type, u"Префикс не найден"_s, {MessageButton::Ok, MessageButton::Cancel});
+    QVERIFY2(watch.appeared(), "the message window did not come up");
 
     // What the window asks for: a title and a close box, neither minimise nor maximise, one size.
     QVERIFY(asked.set);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MessageDialog.h"
+#include "ModalDialogWatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -48,19 +48,14 @@ QList<QPushButton *> buttonsLeftToRight(QWidget *dialog)
     return buttons;
 }
 
-// Once the message window is up, records it into seen and runs answer on it. A watchdog fails
-// the test and hides that window if it is still open later, so that the modal loop cannot hang.
-void whenShown(Seen &seen, std::function<void(QDialog *)> answer)
+// Once the message window is up, records it into seen and runs answer on it; bounded in time by
+// ModalDialogWatch, so that a window that never comes up, or is never closed, fails the test
+// instead of hanging it in the modal loop.
+ModalDialogWatch whenShown(Seen &seen, std::function<void(QDialog *)> answer)
 {
-    QTimer::singleShot(0, [&seen, answer] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        QTimer::singleShot(5000, dialog, [dialog] {
-            QTest::qFail("the message window was left open", __FILE__, __LINE__);
-            dialog->hide();
-        });
-        QVERIFY(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }));
+    return ModalDialogWatch([&seen, answer](QDialog *dialog) {
+        QVERIFY2(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }),
+                 "the message window did not become active");
         seen.shown = true;
         seen.caption = dialog->windowTitle();
         if (auto *icon = dialog->findChild<QLabel *>(u"icon"_s))
@@ -154,7 +149,7 @@ void TestMessageDialog::window()
 
     const QString text = u"Поиск закончен, префикс не обнаружен"_s;
     Seen seen;
-    whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    const ModalDialogWatch watch = whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
     const MessageButton pressed = showMessage(type, text, buttons);
 
     QVERIFY(seen.shown);
@@ -192,7 +187,7 @@ void TestMessageDialog::answers()
     QFETCH(MessageButton, expected);
 
     Seen seen;
-    whenShown(seen, [action](QDialog *dialog) {
+    const ModalDialogWatch watch = whenShown(seen, [action](QDialog *dialog) {
         if (action == u"Esc")
             QTest::keyClick(dialog, Qt::Key_Escape);
         else if (action == u"Enter")
@@ -248,7 +243,7 @@ void TestMessageDialog::ctrlCCopiesTheMessage()
     QGuiApplication::clipboard()->setText(u"before"_s);
     Seen seen;
     QString clipboardWhileOpen;
-    whenShown(seen, [&clipboardWhileOpen](QDialog *dialog) {
+    const ModalDialogWatch watch = whenShown(seen, [&clipboardWhileOpen](QDialog *dialog) {
         QTest::keyClick(dialog, Qt::Key_C, Qt::ControlModifier);
         clipboardWhileOpen = QGuiApplication::clipboard()->text();
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -286,7 +281,7 @@ void TestMessageDialog::focusGoesBack()
 
     Seen seen;
     bool focusLeftTheForm = false;
-    whenShown(seen, [&focusLeftTheForm, second](QDialog *dialog) {
+    const ModalDialogWatch watch = whenShown(seen, [&focusLeftTheForm, second](QDialog *dialog) {
         focusLeftTheForm = !second->hasFocus();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
@@ -306,7 +301,7 @@ void TestMessageDialog::centredOnTheScreenNotTheParent()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     Seen seen;
-    whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    const ModalDialogWatch watch = whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     showMessage(MessageType::Error, u"Нужно ввести позывной!"_s, {MessageButton::Ok}, &form);
     QVERIFY(seen.shown);
     QVERIFY2((seen.frame.center() - seen.screen.center()).manhattanLength() <= 2,
@@ -321,7 +316,7 @@ void TestMessageDialog::longTextWraps()
     for (int i = 0; i < 30; ++i)
         text += u"Table1: Cannot perform this operation on a closed dataset. "_s;
     Seen seen;
-    whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    const ModalDialogWatch watch = whenShown(seen, [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     showMessage(MessageType::Error, text);
     QVERIFY(seen.shown);
     QVERIFY(seen.screen.contains(seen.frame));

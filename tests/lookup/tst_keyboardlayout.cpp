@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "KeyboardLayout.h"
 #include "LatinKeyMap.h"
+#include "XServerKeyboard.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTest>
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,14 +27,9 @@ private slots:
 
 private:
     bool onXvfb();
-    bool setLayouts(const QString &layouts, const QString &variants);
-    bool claimRulesNames(const QString &layouts);
-    bool lockGroup(int group);
-    int lockedGroup();
-    static bool typeKey(const QString &keysym);
 
-    // A connection of the test's own, to set up and observe the server independently of Qt's.
-    Display *m_observer = nullptr;
+    // Set up and watched through a connection of the test's own, independently of Qt's.
+    std::unique_ptr<XServerKeyboard> m_keyboard;
 };
 
 namespace {
@@ -107,45 +100,9 @@ bool TestKeyboardLayout::onXvfb()
         qWarning("needs the xcb platform: run through run_under_xvfb.sh");
         return false;
     }
-    if (!m_observer)
-        m_observer = XOpenDisplay(nullptr);
-    return m_observer != nullptr;
-}
-
-bool TestKeyboardLayout::setLayouts(const QString &layouts, const QString &variants)
-{
-    return QProcess::execute(u"setxkbmap"_s, {u"-layout"_s, layouts, u"-variant"_s, variants}) == 0;
-}
-
-bool TestKeyboardLayout::lockGroup(int group)
-{
-    return XkbLockGroup(m_observer, XkbUseCoreKbd, unsigned(group)) && lockedGroup() == group;
-}
-
-int TestKeyboardLayout::lockedGroup()
-{
-    XkbStateRec state{};
-    if (XkbGetState(m_observer, XkbUseCoreKbd, &state) != Success)
-        return -1;
-    return state.locked_group;
-}
-
-// Overwrites the root window's _XKB_RULES_NAMES (rules, model, layouts, variants, options, each
-// ended by a null) so that it names other layouts than the keymap holds.
-bool TestKeyboardLayout::claimRulesNames(const QString &layouts)
-{
-    const QByteArray names = "evdev\0pc105\0"_ba + layouts.toLatin1() + "\0\0\0"_ba;
-    const Atom property = XInternAtom(m_observer, "_XKB_RULES_NAMES", False);
-    XChangeProperty(m_observer, DefaultRootWindow(m_observer), property, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(names.constData()), int(names.size()));
-    XSync(m_observer, False);
-    return true;
-}
-
-// Presses and releases the key that carries keysym, through the XTEST extension.
-bool TestKeyboardLayout::typeKey(const QString &keysym)
-{
-    return QProcess::execute(u"xte"_s, {u"key "_s + keysym}) == 0;
+    if (!m_keyboard)
+        m_keyboard = std::make_unique<XServerKeyboard>();
+    return m_keyboard->display() != nullptr;
 }
 
 void TestKeyboardLayout::locksTheUsGroup_data()
@@ -181,13 +138,13 @@ void TestKeyboardLayout::locksTheUsGroup()
     QFETCH(QString, claimedLayouts);
 
     QVERIFY(onXvfb());
-    QVERIFY(setLayouts(layouts, variants));
+    QVERIFY(m_keyboard->setLayouts(layouts, variants));
     if (!claimedLayouts.isEmpty())
-        QVERIFY(claimRulesNames(claimedLayouts));
-    QVERIFY(lockGroup(lockedBefore));
+        QVERIFY(m_keyboard->claimRulesNames(claimedLayouts));
+    QVERIFY(m_keyboard->lockGroup(lockedBefore));
 
     QCOMPARE(activateUsLayout(), switched);
-    QCOMPARE(lockedGroup(), lockedAfter);
+    QCOMPARE(m_keyboard->lockedGroup(), lockedAfter);
 }
 
 // A key typed right after the switch reaches a text field as a Latin letter; the same key
@@ -195,8 +152,8 @@ void TestKeyboardLayout::locksTheUsGroup()
 void TestKeyboardLayout::nextKeyPressIsLatin()
 {
     QVERIFY(onXvfb());
-    QVERIFY(setLayouts(u"ru,us"_s, u","_s));
-    QVERIFY(lockGroup(0));
+    QVERIFY(m_keyboard->setLayouts(u"ru,us"_s, u","_s));
+    QVERIFY(m_keyboard->lockGroup(0));
 
     QLineEdit field;
     field.show();
@@ -204,18 +161,17 @@ void TestKeyboardLayout::nextKeyPressIsLatin()
     QVERIFY(QTest::qWaitForWindowActive(&field));
     field.setFocus();
 
-    QVERIFY(typeKey(u"q"_s));
+    QVERIFY(xte({u"key q"_s}));
     QTRY_COMPARE(field.text(), u"й"_s);
 
     QVERIFY(activateUsLayout());
-    QVERIFY(typeKey(u"q"_s));
+    QVERIFY(xte({u"key q"_s}));
     QTRY_COMPARE(field.text(), u"йq"_s);
 }
 
 void TestKeyboardLayout::cleanupTestCase()
 {
-    if (m_observer)
-        XCloseDisplay(m_observer);
+    m_keyboard.reset();
 }
 
 QTEST_MAIN(TestKeyboardLayout)

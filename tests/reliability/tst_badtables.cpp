@@ -233,9 +233,15 @@ void TestBadTables::theProgramItselfSurvives()
     process.setWorkingDirectory(QDir::rootPath());
     process.start(folder + u'/' + program, {});
     QVERIFY(process.waitForStarted());
+    // Still running 2 s on: it did not crash nor give up on the table.
     QVERIFY2(!process.waitForFinished(2000), qPrintable(QString::fromUtf8(process.readAllStandardError())));
-    ::kill(pid_t(process.processId()), SIGTERM);
+    QCOMPARE(process.state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
     QVERIFY(process.waitForFinished(10000));
+    // The program leaves SIGTERM to its default action: it ended by that signal and nothing else,
+    // which QProcess gives on Unix as a crash exit with the signal's number.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGTERM);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(fileHash(path), before);
 }

@@ -11,6 +11,8 @@ if [ "${1:-}" = "--screen" ]; then
 fi
 
 tmp=$(mktemp -d)
+# There before the server's redirection makes it, so that the first look below finds it.
+: >"$tmp/display"
 # -displayfd: the server picks a free display itself and writes its number once clients may connect.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!

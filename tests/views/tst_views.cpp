@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The grid, the memo and the navigator each alone, on a bare table and data source: their own
+// rules, whatever window holds them. tst_editing tests them as the window puts them together.
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
@@ -68,14 +70,18 @@ int darkPixels(const QImage &image)
     return count;
 }
 
+// The text an action's error carries to the user. Anything but the program's Error is a fault of
+// its own, named so that no expected message can match it.
 QString messageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const Error &e) {
         return e.message();
+    } catch (const std::exception &e) {
+        return u"(not an Error: %1)"_s.arg(QString::fromUtf8(e.what()));
     } catch (...) {
-        return u"(not a Error)"_s;
+        return u"(not an Error)"_s;
     }
 }
 
@@ -286,7 +292,7 @@ void TestViews::gridEditsThroughTheModel()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(failed.size(), 1);
-    QVERIFY(!messageOf(failed[0][0].value<std::exception_ptr>()).isEmpty());
+    QCOMPARE(messageOf(failed[0][0].value<std::exception_ptr>()), u"'x' is not a valid integer value"_s);
     QCOMPARE(m_fixture.stored(u"SELECT DXCC FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"1"_s);
     bound.table.cancel();
 }
@@ -784,7 +790,7 @@ void TestViews::navigatorErrorsGoToItsListener()
     bound.table.setText(bound.table.fieldIndex(Schema::Field::Prefix), u"ZS"_s); // a key that exists
     navigator.doAction(DBNavigator::Post);
     QCOMPARE(failed.size(), 1);
-    QVERIFY(!messageOf(failed[0][0].value<std::exception_ptr>()).isEmpty());
+    QCOMPARE(messageOf(failed[0][0].value<std::exception_ptr>()), u"UNIQUE constraint failed: DXCC22.Prefix"_s);
     QCOMPARE(bound.table.state(), DatasetState::Edit);
     QVERIFY(navigator.button(DBNavigator::Post)->isEnabled());
     bound.table.cancel();
