@@ -28,7 +28,7 @@ int lookupCommand(const CommandContext &context)
         {
             // A wrong path told in one line that names it, not in the database engine's words.
             SQLite::Database checked = TableFile::open(fileName, SQLite::OPEN_READONLY);
-            TableFile::requirePrefixTable(checked, fileName);
+            TableFile::prefixTable(checked, fileName);
         }
         Table table;
         table.setObjectName(QString());

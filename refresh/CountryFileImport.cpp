@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "PlanReport.h"
 #include "ReplacementFile.h"
+#include "Table.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 
@@ -50,21 +51,11 @@ CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
     try {
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
         SQLite::Transaction reading(db);
-        TableFile::requirePrefixTable(db, table); // a file without it is no table to import into
+        TableFile::prefixTable(db, table); // a file without it is no table to import into
         return TableState{Provenance::read(db), TableFile::entityCount(db, table).entities()};
     } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
+        throw TableFile::engineError(table, e);
     }
-}
-
-void CountryFileImport::checkWritable(const QString &table)
-{
-    const QFileInfo file(TableFile::realFile(table));
-    if (!file.isWritable())
-        throw Error(u"%1: the table file is read-only"_s.arg(table));
-    if (!QFileInfo(file.absolutePath()).isWritable())
-        throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(
-            table, file.absolutePath()));
 }
 
 void CountryFileImport::run(const CountryFile &file, const QString &source, const QString &table,
@@ -102,7 +93,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
-                                 .arg(TableFile::tableName(table))
+                                 .arg(Table::tableNameIn(table))
                                  .arg(records.records.size())
                                  .arg(records.entityCount().entities())
                                  .arg(records.exactCalls.size());
@@ -113,7 +104,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             return;
         }
         if (exists)
-            checkWritable(table);
+            TableFile::checkWritable(table);
         TableWriter::create(table, records.records, records.exactCalls, provenance, progress);
         say(u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)\n"_s
                 .arg(table, what)
@@ -132,7 +123,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             + PlanReport::summary(plan) + u'\n' + PlanReport::details(plan));
         return;
     }
-    checkWritable(table);
+    TableFile::checkWritable(table);
     ReplacementFile::removeStale(TableFile::realFile(table)); // left by a --replace that died
     const RefreshPlan plan = TableWriter::refresh(table, records, how, provenance, progress);
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
