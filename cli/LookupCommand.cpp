@@ -53,5 +53,5 @@ int lookupCommand(const CommandContext &context)
     } catch (const std::exception &error) {
         err << program << ": " << QString::fromUtf8(error.what()) << '\n';
     }
-    return Usage; // an error, not a callsign without a prefix
+    return BatchError; // not a callsign without a prefix
 }

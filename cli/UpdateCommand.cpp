@@ -74,7 +74,7 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
             error(err, u"%1: %2 is older than the table's %3; --force applies it anyway"_s.arg(
                            request.address(), file.version(), versionText(before)));
             error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
-            return Usage;
+            return Refused;
         }
         ImportReport report(out);
         CountryFileImport::run(file, request.address(), request.table, request.options, started, report.say(),
