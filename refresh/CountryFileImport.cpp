@@ -3,6 +3,7 @@
 
 #include "Error.h"
 #include "PlanReport.h"
+#include "RefreshPlanner.h"
 #include "ReplacementFile.h"
 #include "Table.h"
 #include "TableFile.h"
@@ -73,10 +74,11 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (exists) {
         try {
             before = stateOf(table);
-        } catch (const Error &) {
-            if (!options.replace || !QFileInfo(table).isFile())
+        } catch (const TableFile::NotATableFile &) {
+            if (!options.replace)
                 throw;
-            // Not a table: --replace makes one of it.
+            // Not a table: --replace makes one of it. A table that cannot be read (another
+            // program holds it locked) is no such file: it stays, and the import fails.
         }
     }
     if (before && before->record && !options.force) // a table of the user's own making names entities of no file
@@ -87,9 +89,10 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (!exists || options.replace) {
         if (before && !file.numbered()) {
             try {
-                records = TableWriter::numbered(table, records); // the table replaced numbers them
-            } catch (const Error &) {
-                // A table without the fields to number them by.
+                records = RefreshPlanner::withTableNumbers(table, records); // the table replaced numbers them
+            } catch (const MissingKeyField &) {
+                // A table without the fields to number them by; any other failure (a table
+                // another program holds locked) ends the import rather than lose the numbers.
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
@@ -115,9 +118,9 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         return;
     }
 
-    const TableWriter::Refresh how{file.numbered(), options.prune};
+    const RefreshOptions how{file.numbered(), options.prune};
     if (options.dryRun) {
-        const RefreshPlan plan = TableWriter::plan(table, records, how);
+        const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
         say(u"%1: dry run, nothing written: %2 (%3; the table holds %4)\n"_s.arg(table, source, versionOf(file),
                                                                                 versionText(plan.before))
             + PlanReport::summary(plan) + u'\n' + PlanReport::details(plan));

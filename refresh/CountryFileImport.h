@@ -31,7 +31,8 @@ public:
         std::optional<Provenance> record;
         qsizetype entities = 0;
     };
-    // Throws Error when fileName is no table file.
+    // Throws Error when fileName is no table file (TableFile::NotATableFile when it is a file that
+    // holds no table) or cannot be read.
     static TableState stateOf(const QString &table);
 
     // Told how many rows are written so far, now and then while the table is written.

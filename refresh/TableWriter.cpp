@@ -161,33 +161,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
     partial.commit();
 }
 
-PrefixRecords TableWriter::numbered(const QString &fileName, const PrefixRecords &records)
-{
-    try {
-        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
-        SQLite::Transaction reading(db);
-        const TableFile::Tables tables = TableFile::read(db, fileName);
-        return numberedByTables(tables.prefixes, tables.exactCalls, records);
-    } catch (const SQLite::Exception &e) {
-        throw TableFile::engineError(fileName, e);
-    }
-}
-
-RefreshPlan TableWriter::plan(const QString &fileName, const PrefixRecords &records, const Refresh &how)
-{
-    try {
-        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
-        SQLite::Transaction reading(db); // one consistent view of both tables; rolled back
-        const TableFile::Tables tables = TableFile::read(db, fileName);
-        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
-        plan.before = Provenance::read(db);
-        return plan;
-    } catch (const SQLite::Exception &e) {
-        throw TableFile::engineError(fileName, e);
-    }
-}
-
-RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &records, const Refresh &how,
+RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &records, const RefreshOptions &how,
                                  const std::optional<Provenance> &provenance, const Progress &progress)
 {
     try {
@@ -195,7 +169,7 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         // Taken before reading, so that nobody writes between the plan and its writing.
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         const TableFile::Tables tables = TableFile::read(db, fileName);
-        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
+        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.carryNumbers, how.prune);
         plan.before = Provenance::read(db);
         const TablePlan &p = plan.prefixes;
         const TablePlan &e = plan.exactCalls;

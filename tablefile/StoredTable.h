@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CountryFile.h"
+#include "Error.h"
 #include "TableColumns.h"
 
 #include <QHash>
@@ -12,6 +13,13 @@
 namespace SQLite {
 class Database;
 }
+
+// A table without its key field (Prefix, Call): no row of it can be matched.
+class MissingKeyField : public Error
+{
+public:
+    using Error::Error;
+};
 
 // A row of the prefix or exact-call table as a refresh finds it.
 struct StoredRow
@@ -38,7 +46,7 @@ class StoredTable
 public:
     // Reads the table named table of db, whose key field is keyField (Prefix or Call). A table that
     // does not exist reads as empty, with exists() false. Throws Error "FILE: the table NAME has no
-    // field KEY" for a table without its key.
+    // field KEY" (MissingKeyField) for a table without its key.
     static StoredTable read(SQLite::Database &db, const QString &fileName, const QString &table,
                             const QString &keyField);
 

@@ -9,6 +9,7 @@
 #include "TableColumns.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,9 +57,16 @@ QString findTable(SQLite::Database &db, const QString &table)
 QString prefixTable(SQLite::Database &db, const QString &fileName)
 {
     const QString wanted = Table::tableNameIn(fileName);
-    const QString table = findTable(db, wanted);
+    QString table;
+    try {
+        table = findTable(db, wanted); // the first read: it also tells a file that is no database
+    } catch (const SQLite::Exception &e) {
+        if (const int code = e.getErrorCode() & 0xff; code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw NotATableFile(engineError(fileName, e).message());
+        throw;
+    }
     if (table.isEmpty())
-        throw Error(u"%1: the file holds no table %2: a table file holds the table named after the file"_s.arg(
+        throw NotATableFile(u"%1: the file holds no table %2: a table file holds the table named after the file"_s.arg(
             fileName, wanted));
     return table;
 }

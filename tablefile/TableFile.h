@@ -28,9 +28,18 @@ struct Tables
 };
 Tables read(SQLite::Database &db, const QString &fileName);
 
-// The prefix table of the open table file fileName, as the file spells it. Throws Error "FILE:
-// the file holds no table NAME: a table file holds the table named after the file" when it is
-// missing; an SQLite::Exception when the file is no database.
+// A file that is there but holds no table: no database, a damaged one, or one without the table
+// named after the file. --replace may make a table of it; no other failure allows that.
+class NotATableFile : public Error
+{
+public:
+    using Error::Error;
+};
+
+// The prefix table of the open table file fileName, as the file spells it. Throws NotATableFile
+// "FILE: the file holds no table NAME: a table file holds the table named after the file" when it
+// is missing, or "FILE: <the engine's message>" when the file is no database or a damaged one;
+// any other failure of the engine (a file another program holds locked) as SQLite::Exception.
 QString prefixTable(SQLite::Database &db, const QString &fileName);
 
 // The name of db's table called table without regard to case, as the file spells it; empty when
