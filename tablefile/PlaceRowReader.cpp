@@ -64,6 +64,15 @@ struct LastNumber
 
 } // namespace
 
+const QString &PlaceField::name(Index field)
+{
+    static const std::array<QString, Count> names{Schema::Field::Country,   Schema::Field::Dxcc,
+                                                  Schema::Field::Continent, Schema::Field::Cq,
+                                                  Schema::Field::Itu,       Schema::Field::Latitude,
+                                                  Schema::Field::Longitude, Schema::Field::Utc};
+    return names[field];
+}
+
 PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(Table::fileNameFor(tableArgument))
 {
     // One thread reads it: SQLite's own mutexes would only cost time.
@@ -110,8 +119,8 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
             return present.has(field) ? quotedIdentifier(present.column(field)) : QString();
         };
         QStringList columns{column(keyField)};
-        for (const QString &field : Schema::CountryFileFields) {
-            const QString name = column(field);
+        for (size_t field = 0; field < PlaceField::Count; ++field) {
+            const QString name = column(PlaceField::name(PlaceField::Index(field)));
             columns << (name.isEmpty() ? u"NULL"_s : name);
         }
         // The engine's own calls: the wrapper's columns cost more than the values they hand out.
