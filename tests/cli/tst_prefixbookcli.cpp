@@ -111,6 +111,8 @@ private slots:
     void linkInAReadOnlyFolder();
     void readOnlyTableRefused_data();
     void readOnlyTableRefused();
+    void tableWithoutWriteBitsRefused_data();
+    void tableWithoutWriteBitsRefused();
     void lockedTableNotReplaced();
     void interruptedReplaceLeavesNothing();
     void staleFilesRemoved_data();
@@ -545,6 +547,32 @@ void TestPrefixbookCli::readOnlyTableRefused()
     const QByteArray before = contents(table);
 
     const Finished cli = runProcess(command);
+    QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
+    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(contents(table), before);
+    QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::tableWithoutWriteBitsRefused_data()
+{
+    readOnlyTableRefused_data();
+}
+
+void TestPrefixbookCli::tableWithoutWriteBitsRefused()
+{
+    // Made read-only, a table stays so for whoever runs the import, root too (as in the window).
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    QVERIFY(writeFile(source, entities(10, "VER20250930")));
+    QCOMPARE(::chmod(QFile::encodeName(table).constData(), 0444), 0);
+    const QByteArray before = contents(table);
+
+    const Run cli = run(QStringList{u"import"_s} + options + QStringList{source, table});
     QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
     QCOMPARE(cli.exitCode, 1);
     QCOMPARE(contents(table), before);
