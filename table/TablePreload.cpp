@@ -64,12 +64,11 @@ void Table::Private::adopt(Private &&reading)
 void Table::Private::loadFields()
 {
     // This first read also tells a file that is not an SQLite database.
-    SQLite::Statement exists(*db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    exists.bind(1, utf8(Table::tableNameIn(fileName)));
-    if (!exists.executeStep())
+    const QString stored = storedTableName(*db, Table::tableNameIn(fileName));
+    if (stored.isEmpty())
         throw Error(u"no such table: %1\nFile: %2"_s.arg(sqlName.mid(1, sqlName.size() - 2),
                                                                  QDir::toNativeSeparators(fileName)));
-    sqlName = quotedIdentifier(QString::fromUtf8(exists.getColumn(0).getText()));
+    sqlName = quotedIdentifier(stored);
 
     fields.clear();
     orderFields.clear();

@@ -93,7 +93,7 @@ PlaceRowReader::~PlaceRowReader() = default;
 bool PlaceRowReader::hasTable(const QString &table) const
 {
     try {
-        return !TableFile::findTable(*m_db, table).isEmpty();
+        return !storedTableName(*m_db, table).isEmpty();
     } catch (const SQLite::Exception &error) {
         throw TableFile::engineError(m_fileName, error);
     }

@@ -47,19 +47,12 @@ Tables read(SQLite::Database &db, const QString &fileName)
                   StoredTable::read(db, fileName, Schema::ExactCallTable, Schema::ExactCallField::Call)};
 }
 
-QString findTable(SQLite::Database &db, const QString &table)
-{
-    SQLite::Statement query(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    query.bind(1, utf8(table));
-    return query.executeStep() ? QString::fromUtf8(query.getColumn(0).getText()) : QString();
-}
-
 QString prefixTable(SQLite::Database &db, const QString &fileName)
 {
     const QString wanted = Table::tableNameIn(fileName);
     QString table;
     try {
-        table = findTable(db, wanted); // the first read: it also tells a file that is no database
+        table = storedTableName(db, wanted); // the first read: it also tells a file that is no database
     } catch (const SQLite::Exception &e) {
         if (const int code = e.getErrorCode() & 0xff; code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
             throw NotATableFile(engineError(fileName, e).message());

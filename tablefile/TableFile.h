@@ -42,10 +42,6 @@ public:
 // any other failure of the engine (a file another program holds locked) as SQLite::Exception.
 QString prefixTable(SQLite::Database &db, const QString &fileName);
 
-// The name of db's table called table without regard to case, as the file spells it; empty when
-// there is none.
-QString findTable(SQLite::Database &db, const QString &table);
-
 // The entities the rows of the prefix table and ExactCalls name (see EntityCount); a table without
 // Country names none, a table without DXCC numbers none of them.
 EntityCount entityCount(SQLite::Database &db, const QString &fileName);
