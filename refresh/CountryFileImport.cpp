@@ -136,8 +136,9 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         try {
             SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
             reportUnnumbered(TableFile::entityCount(db, table), table, say);
-        } catch (const SQLite::Exception &) {
+        } catch (const Error &) {
             // written a moment ago; a table that cannot be read now has nothing more to tell
+        } catch (const SQLite::Exception &) {
         }
     }
 }
