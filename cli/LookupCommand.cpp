@@ -10,7 +10,6 @@
 
 #include <QTextStream>
 
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
@@ -46,12 +45,10 @@ int lookupCommand(const CommandContext &context)
             lines.flush();
         }
         return missing == 0 ? Done : Failed;
-    } catch (const Error &error) {
-        err << program << ": " << error.message() << '\n';
-    } catch (const SQLite::Exception &error) {
-        err << program << ": " << fileName << ": " << QString::fromUtf8(error.what()) << '\n';
-    } catch (const std::exception &error) {
-        err << program << ": " << QString::fromUtf8(error.what()) << '\n';
+    } catch (const Error &e) {
+        error(err, e.message());
+    } catch (const SQLite::Exception &e) {
+        error(err, TableFile::engineError(fileName, e).message());
     }
     return BatchError; // not a callsign without a prefix
 }
