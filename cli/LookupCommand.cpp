@@ -10,7 +10,6 @@
 
 #include <QTextStream>
 
-
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
 
