@@ -2,6 +2,7 @@
 // prefixbook-cli update and info against a web server of the test's own on 127.0.0.1: the good
 // download, the same and an older version, and every way a download or the write goes wrong.
 #include "CliRun.h"
+#include "RequiredTest.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -333,7 +334,7 @@ void TestUpdate::noNetwork()
     // resolved and nothing leaves the machine.
     const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
     if (unshare.isEmpty() || QProcess::execute(unshare, {u"-rn"_s, u"true"_s}) != 0)
-        QSKIP("unshare cannot make a network namespace here");
+        SKIP_UNLESS_REQUIRED("unshare cannot make a network namespace here");
     QFETCH(QStringList, options);
     QFETCH(QString, host);
     const QByteArray before = contents(m_table);
@@ -366,7 +367,7 @@ void TestUpdate::readOnlyTable()
     Mount mount;
     const bool root = ::geteuid() == 0;
     if (root && !mount.mountTmpfs(folder, "size=4m"))
-        QSKIP("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
+        SKIP_UNLESS_REQUIRED("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
     makeUsersTable(table);
     if (root)
         QVERIFY(mount.remountReadOnly());
@@ -387,12 +388,12 @@ void TestUpdate::readOnlyTable()
 void TestUpdate::fullDisk()
 {
     if (::geteuid() != 0)
-        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+        SKIP_UNLESS_REQUIRED("a full file system needs a tmpfs of the test's own, which only root can mount");
     const QString folder = m_dir->filePath(u"full"_s);
     QVERIFY(QDir().mkpath(folder));
     Mount mount;
     if (!mount.mountTmpfs(folder, "size=1m"))
-        QSKIP("no right to mount a tmpfs here");
+        SKIP_UNLESS_REQUIRED("no right to mount a tmpfs here");
     const QString table = folder + u"/DXCC22.db"_s;
     makeUsersTable(table);
     {
@@ -418,12 +419,12 @@ void TestUpdate::fullDisk()
 void TestUpdate::fullDiskForTheDownload()
 {
     if (::geteuid() != 0)
-        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+        SKIP_UNLESS_REQUIRED("a full file system needs a tmpfs of the test's own, which only root can mount");
     const QString folder = m_dir->filePath(u"tmp"_s);
     QVERIFY(QDir().mkpath(folder));
     Mount mount;
     if (!mount.mountTmpfs(folder, "size=256k"))
-        QSKIP("no right to mount a tmpfs here");
+        SKIP_UNLESS_REQUIRED("no right to mount a tmpfs here");
     {
         // Room for part of the download only.
         QFile filler(folder + u"/filler"_s);
