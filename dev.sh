@@ -57,6 +57,9 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # Here every test runs: one that would skip for want of a right (to mount, to make a network
+    # namespace) or a package fails instead, since CTest counts a skip as a pass.
+    export PREFIXBOOK_REQUIRE_ALL_TESTS=1
     configure -DBUILD_TESTING=ON
     compile
     (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)

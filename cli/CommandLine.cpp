@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace CommandLine {
@@ -54,12 +56,12 @@ const QList<Option> &options()
     return all;
 }
 
-const Option *option(const QString &name)
+// The entry of list with that name, or none.
+template<typename Entry>
+const Entry *named(const QList<Entry> &list, const QString &name)
 {
-    for (const Option &option : options())
-        if (option.name == name)
-            return &option;
-    return nullptr;
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Entry &entry) { return entry.name == name; });
+    return found == list.end() ? nullptr : &*found;
 }
 
 QString usageLines(const Command &command, const QString &first)
@@ -160,12 +162,10 @@ const QList<Command> &commands()
     };
     return all;
 }
+
 const Command *command(const QString &name)
 {
-    for (const Command &command : commands())
-        if (command.name == name)
-            return &command;
-    return nullptr;
+    return named(commands(), name);
 }
 
 QString help()
@@ -212,7 +212,7 @@ std::optional<Arguments> parse(const Command &command, const QStringList &argume
         // "--name=VALUE" names the option before its '='.
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const Option *taken = command.options.contains(name) ? option(name) : nullptr;
+        const Option *taken = command.options.contains(name) ? named(CommandLine::options(), name) : nullptr;
         if (!taken || (taken->value.isEmpty() && equals >= 0)) {
             usageError(err, u"unknown option '%1'"_s.arg(argument));
             return std::nullopt;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RefreshPlan.h"
 
+#include "PrefixCard.h"
 #include "Schema.h"
 
 #include <QHash>

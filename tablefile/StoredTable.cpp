@@ -2,6 +2,7 @@
 #include "StoredTable.h"
 
 #include "Error.h"
+#include "PrefixCard.h"
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"

@@ -199,35 +199,61 @@ void TestAdif::reportToFile()
 void TestAdif::nothingToFillComesBackIdentical_data()
 {
     QTest::addColumn<QByteArray>("log");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("header only") << QByteArray("ADIF log\n<ADIF_VER:5>3.1.0\n<EOH>\n");
-    QTest::newRow("blanks only") << QByteArray(" \r\n\t\r\n");
-    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF\r\n");
-    QTest::newRow("complete records") << QByteArray(
-        "header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA<EOR>\n");
-    QTest::newRow("other values kept") << QByteArray(
-        "<call:6>dl1abc <dxcc:4>0230 <country:7>Germany <cqz:2>15 <ituz:2>28 <cont:2>eu <EOR> trailing text");
-    QTest::newRow("no CALL, no place") << QByteArray("<BAND:3>20M <EOR>\n<CALL:0><EOR>\n<CALL:3>   <EOR>\n"
-                                                     "<CALL:8>W1ABC//P <EOR>\n<CALL:5>QQ1QQ <EOR>\n");
-    QTest::newRow("data with signs") << QByteArray(
-        "<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:2>US <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <COMMENT:21><EOR> in <data> <x:1> <NOTES_INTL:5>\xc3\xa9t\xc3\xa9 <EOR>");
-    QTest::newRow("type indicators and user fields") << QByteArray(
-        "<USERDEF1:3:S>RIG <EOH><CALL:5:S>W1ABC <DXCC:3:E>291 <COUNTRY:2:S>US <CQZ:1:N>5 <ITUZ:1:N>8 <CONT:2:E>NA "
-        "<RIG:6>IC-705 <APP_X_Y:2:S>ab <EOR>");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // the same for a run to a file, through a pipe and redirected
+
+    const QString noRecords =
+        u"0 records read: 0 filled, 0 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s;
+    const QString oneUnchanged =
+        u"1 record read: 0 filled, 0 changed, 1 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s;
+    QTest::newRow("empty") << QByteArray() << 0 << noRecords;
+    QTest::newRow("header only") << QByteArray("ADIF log\n<ADIF_VER:5>3.1.0\n<EOH>\n") << 0 << noRecords;
+    QTest::newRow("blanks only") << QByteArray(" \r\n\t\r\n") << 0 << noRecords;
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF\r\n") << 0 << noRecords;
+    QTest::newRow("complete records")
+        << QByteArray("header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA"
+                      "<EOR>\n")
+        << 0 << oneUnchanged;
+    QTest::newRow("other values kept")
+        << QByteArray("<call:6>dl1abc <dxcc:4>0230 <country:7>Germany <cqz:2>15 <ituz:2>28 <cont:2>eu <EOR> trailing "
+                      "text")
+        << 0 << oneUnchanged;
+    // Nothing resolved is a run that did not do all it was asked: exit code 1.
+    QTest::newRow("no CALL, no place")
+        << QByteArray("<BAND:3>20M <EOR>\n<CALL:0><EOR>\n<CALL:3>   <EOR>\n<CALL:8>W1ABC//P <EOR>\n<CALL:5>QQ1QQ <EOR>\n")
+        << 1
+        << u"record 4, W1ABC//P: not resolved\n"
+           "record 5, QQ1QQ: not resolved\n"
+           "5 records read: 0 filled, 0 changed, 0 unchanged, 5 left alone (3 without CALL, 2 not resolved)\n"_s;
+    QTest::newRow("data with signs")
+        << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:2>US <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <COMMENT:21><EOR> in "
+                      "<data> <x:1> <NOTES_INTL:5>\xc3\xa9t\xc3\xa9 <EOR>")
+        << 0 << oneUnchanged;
+    QTest::newRow("type indicators and user fields")
+        << QByteArray("<USERDEF1:3:S>RIG <EOH><CALL:5:S>W1ABC <DXCC:3:E>291 <COUNTRY:2:S>US <CQZ:1:N>5 <ITUZ:1:N>8 "
+                      "<CONT:2:E>NA <RIG:6>IC-705 <APP_X_Y:2:S>ab <EOR>")
+        << 0 << oneUnchanged;
 }
 
 void TestAdif::nothingToFillComesBackIdentical()
 {
     QFETCH(QByteArray, log);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
     QTemporaryDir dir;
     const QString in = dir.filePath(u"in.adi"_s), out = dir.filePath(u"out.adi"_s);
     QVERIFY(writeFile(in, log));
     const CliRun toFile = adif({in, out});
-    QVERIFY2(toFile.exitCode != 2, qPrintable(toFile.err));
+    QCOMPARE(toFile.err, err);
+    QCOMPARE(toFile.exitCode, exitCode);
     QCOMPARE(contents(out), log);
     QVERIFY(toFile.output.isEmpty());
+
     const CliRun throughPipe = adif({}, log);
+    QCOMPARE(throughPipe.err, err);
+    QCOMPARE(throughPipe.exitCode, exitCode);
     QCOMPARE(throughPipe.output, log);
+
     // Standard input and output redirected to files.
     const QString redirectedOut = dir.filePath(u"redirected.adi"_s);
     std::FILE *redirectedIn = std::fopen(QFile::encodeName(in).constData(), "r");
@@ -236,6 +262,8 @@ void TestAdif::nothingToFillComesBackIdentical()
     const CliRun fromRedirection(QStringList{u"adif"_s, u"--table"_s, m_table->path()}, redirectedIn, redirected);
     std::fclose(redirectedIn);
     std::fclose(redirected);
+    QCOMPARE(fromRedirection.err, err);
+    QCOMPARE(fromRedirection.exitCode, exitCode);
     QCOMPARE(contents(redirectedOut), log);
 }
 

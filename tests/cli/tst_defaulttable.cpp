@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,7 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString tableFile = QStringLiteral(PREFIXBOOK_DEFAULT_TABLE);
-const QString countryFile = QStringLiteral(PREFIXBOOK_COUNTRY_FILE);
 
 QString text(const SQLite::Column &column)
 {
@@ -185,34 +183,13 @@ void TestDefaultTable::rows()
 
 void TestDefaultTable::oneRowPerPrefix()
 {
-    // Counted here from the file itself: the list items under the entity headers (ended by ':'),
-    // overrides cut, that are prefixes, not "=CALL".
-    QFile file(countryFile);
-    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QSet<QString> prefixes;
-    QSet<QString> calls;
-    int written = 0;
-    const QRegularExpression override(u"[(\\[<{~].*"_s);
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.endsWith(u':'))
-            continue;
-        for (QString item : line.split(u',', Qt::SkipEmptyParts)) {
-            item = item.remove(u';').remove(override).toUpper();
-            if (item.startsWith(u"=VER2"_s))
-                continue; // the version marker
-            if (item.startsWith(u'=')) {
-                calls.insert(item.mid(1));
-                continue;
-            }
-            ++written;
-            prefixes.insert(item);
-        }
-    }
-    QVERIFY(written > 5000);
-    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22").getInt(), int(prefixes.size()));
-    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Prefix)) FROM DXCC22").getInt(), int(prefixes.size()));
-    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls").getInt(), int(calls.size()));
+    // cty-20250930.dat lists 7,223 prefixes, each once, and 21,992 exact-call entries, as the notes
+    // that come with the data count them; of those entries one is the version marker =VER20250930
+    // and 62 name a callsign listed before, which leaves 21,929 callsigns.
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22").getInt(), 7223);
+    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Prefix)) FROM DXCC22").getInt(), 7223);
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls").getInt(), 21929);
+    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Call)) FROM ExactCalls").getInt(), 21929);
 }
 
 void TestDefaultTable::noRowsForExactCallsOrEntityMarks()

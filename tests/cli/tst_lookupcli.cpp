@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// prefixbook-cli lookup answers as the window's search does, for arguments and standard input.
+// prefixbook-cli lookup: the row of the longest prefix (nine characters at most) of each callsign, for
+// arguments and standard input.
 #include "CliRun.h"
-#include "PrefixSearch.h"
 #include "PrefixTables.h"
 #include "Schema.h"
-#include "Table.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,45 +54,58 @@ class TestLookupCli : public QObject
 {
     Q_OBJECT
 private slots:
-    void answersAsTheWindowsSearch_data();
-    void answersAsTheWindowsSearch();
+    void findsTheLongestPrefix_data();
+    void findsTheLongestPrefix();
     void printsWholeRowsEscaped();
     void readsStandardInput();
     void escapesTheCallsign_data();
     void escapesTheCallsign();
-    void errors_data();
-    void errors();
 };
 
-void TestLookupCli::answersAsTheWindowsSearch_data()
+void TestLookupCli::findsTheLongestPrefix_data()
 {
     QTest::addColumn<QString>("callsign");
-    for (const char *call : {"ua3abc", "UA9XYZ", "ua", "u", "K1ABC", "kh6", "уа3абв", "УА3", "abcdefghijklmnopqrstuvwx",
-                             "abcdefghijklmnopqrstuvwxyz0123", "dl1abc", "UA9/DL1ABC/P", "q", "ЖЖ3"})
-        QTest::newRow(call) << QString::fromUtf8(call);
+    QTest::addColumn<QString>("line"); // what lookup prints for it; exit code 0 when found, 1 when not
+
+    const QString europeanRussia = u"\tUA\tEuropean Russia\t\t\t16\t\t55.75\t\t\tline one\\nline two\\twith a tab \\\\ "
+                                   "and a backslash\n"_s;
+    const QString centralRussia = u"\tUA3\tCentral Russia\t\t\t16\t\t55.75\t\t\t\n"_s;
+    const QString asiaticRussia = u"\tUA9\tAsiatic Russia\t\t\t17\t\t55\t\t\tSiberia\n"_s;
+    const QString cyrillic = u"\tУА3\tCyrillic\t\t\t16\t\t\t\t\t\n"_s;
+    const QString nine = u"\tABCDEFGHI\tNine\t\t\t1\t\t1\t\t\t\n"_s;
+    const QString unitedStates = u"\tK\tUnited States\t\t\t5\t\t37.6\t\t\t\n"_s;
+    const QString notFound = u"\tnot found\n"_s;
+    const auto row = [](const char *callsign, const QString &answer) {
+        const QString call = QString::fromUtf8(callsign);
+        QTest::newRow(callsign) << call << call + answer;
+    };
+    row("ua3abc", centralRussia);   // UA3 over UA and U, whatever the case
+    row("UA9XYZ", asiaticRussia);
+    row("ua", europeanRussia);      // a prefix itself
+    row("u", u"\tU\tRussia\t\t\t16\t\t55.5\t\t\t\n"_s);
+    row("K1ABC", unitedStates);
+    row("kh6", unitedStates);
+    row("уа3абв", cyrillic);        // Cyrillic letters, case ignored as for Latin ones
+    row("УА3", cyrillic);
+    // 24 characters: the first nine are the first key tried. Beyond 24 the first key is the
+    // first nine and the characters from the 25th on, and later keys never come back to the nine.
+    row("abcdefghijklmnopqrstuvwx", nine);
+    row("abcdefghijklmnopqrstuvwxyz0123", notFound);
+    row("dl1abc", notFound);
+    row("UA9/DL1ABC/P", asiaticRussia);
+    row("q", notFound);
+    row("ЖЖ3", notFound);
 }
 
-void TestLookupCli::answersAsTheWindowsSearch()
+void TestLookupCli::findsTheLongestPrefix()
 {
     QFETCH(QString, callsign);
+    QFETCH(QString, line);
     Fixture fixture;
-    // The window's way: the search with Locate on the table.
-    Table table;
-    table.setTableName(fixture.tableName());
-    table.open();
-    const auto key = findPrefix(callsign, [&](const QString &k) { return table.locate(Schema::Field::Prefix, k); });
-    const QString expected = key ? table.value(Schema::Field::Prefix).toString() : QString();
-
     const Run run = runLookup({u"--table"_s, fixture.path(), callsign});
-    const QStringList fields = run.output.chopped(1).split(u'\t');
-    QCOMPARE(fields.first(), callsign);
-    if (key) {
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(fields.value(1), expected);
-    } else {
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(fields, (QStringList{callsign, u"not found"_s}));
-    }
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.output, line);
+    QCOMPARE(run.exitCode, line.endsWith(u"\tnot found\n"_s) ? 1 : 0);
 }
 
 void TestLookupCli::printsWholeRowsEscaped()
@@ -165,39 +176,6 @@ void TestLookupCli::escapesTheCallsign()
     if (QTest::currentTestFailed())
         return;
     check(runLookup({u"--table"_s, fixture.path(), QString::fromUtf8(callsign)}));
-}
-
-void TestLookupCli::errors_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing table") << QStringList{u"K"_s} << u"none"_s << u"DXCC22.db: no such table file"_s;
-    QTest::newRow("no Prefix") << QStringList{u"K"_s} << u"no-prefix"_s << u"Field 'Prefix' not found"_s;
-    QTest::newRow("not a database") << QStringList{u"K"_s} << u"garbage"_s << u"file is not a database"_s;
-    QTest::newRow("unknown option") << QStringList{u"--fast"_s} << u"none"_s << u"unknown option '--fast'"_s;
-    QTest::newRow("--table alone") << QStringList{u"--table"_s} << u"none"_s << u"--table needs a TABLE"_s;
-}
-
-void TestLookupCli::errors()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, setup);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(Schema::FileName);
-    if (setup == u"no-prefix"_s) {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("CREATE TABLE DXCC22 (Call TEXT, F7 CLOB); INSERT INTO DXCC22 VALUES ('K', NULL)");
-    } else if (setup == u"garbage"_s) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, 'P'));
-    }
-    const Run run = runLookup(QStringList{u"--table"_s, path} + arguments);
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
-    QVERIFY(run.output.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestLookupCli)

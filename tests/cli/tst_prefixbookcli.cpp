@@ -150,6 +150,22 @@ void TestPrefixbookCli::usage_data()
                                           << QString()
                                           << u"prefixbook-cli: /nonexistent/cty.csv: cannot open the file: "
                                              "No such file or directory\n"_s;
+    // update's and info's own (what every command shares is in optionsAlikeInEveryCommand).
+    QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 1
+                                           << QString() << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
+    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 1 << QString()
+                                         << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
+    QTest::newRow("update, timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
+                                                  << QString()
+                                                  << error("--timeout needs a number of seconds, 1 or more");
+    QTest::newRow("update, timeout zero") << QStringList{u"update"_s, u"--timeout=0"_s} << 2 << QString()
+                                          << error("--timeout needs a number of seconds, 1 or more");
+    QTest::newRow("update, url without value") << QStringList{u"update"_s, u"--url"_s} << 2 << QString()
+                                               << error("--url needs a URL");
+    QTest::newRow("update, an operand") << QStringList{u"update"_s, u"cty.csv"_s} << 2 << QString()
+                                        << error("update takes no operand 'cty.csv'");
+    QTest::newRow("info, two tables") << QStringList{u"info"_s, u"a"_s, u"b"_s} << 2 << QString()
+                                      << error("info takes one TABLE, not 'b'");
 }
 
 void TestPrefixbookCli::usage()

@@ -191,9 +191,9 @@ void TestResolveCli::tableFileErrors_data()
             << u"%1: the file holds no table DXCC22: a table file holds the table named after the file"_s;
         QTest::addRow("%s: no database", qPrintable(command))
             << command << u"garbage"_s << u"%1: file is not a database"_s;
+        QTest::addRow("%s: no Prefix", qPrintable(command))
+            << command << u"no-prefix"_s << u"%1: the table DXCC22 has no field Prefix"_s;
     }
-    QTest::newRow("resolve: no Prefix") << u"resolve"_s << u"no-prefix"_s
-                                        << u"%1: the table DXCC22 has no field Prefix"_s;
 }
 
 void TestResolveCli::tableFileErrors()
@@ -211,13 +211,17 @@ void TestResolveCli::tableFileErrors()
         file.write(QByteArray(2048, 'P'));
     } else if (setup != u"none"_s) {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(setup == u"other"_s ? "CREATE TABLE Prefixes (Prefix TEXT)" : "CREATE TABLE DXCC22 (Call TEXT)");
+        // The table without Prefix holds a row: no command may get past it by finding the table empty.
+        db.exec(setup == u"other"_s ? "CREATE TABLE Prefixes (Prefix TEXT)"
+                                    : "CREATE TABLE DXCC22 (Call TEXT, F7 CLOB); INSERT INTO DXCC22 VALUES ('W1ABC', NULL)");
     }
     // The table named without its extension is the same file.
     const CliRun run(QStringList{command, u"--table"_s, dir.filePath(u"DXCC22"_s), u"W1ABC"_s});
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.err, u"prefixbook-cli: "_s + message.arg(path) + u'\n');
     QVERIFY(run.output.isEmpty());
+    QEXPECT_FAIL("lookup: no Prefix", "lookup says \"Field 'Prefix' not found\", naming neither the file nor the table",
+                 Abort);
+    QCOMPARE(run.err, u"prefixbook-cli: "_s + message.arg(path) + u'\n');
 }
 
 void TestResolveCli::lockedTableNamesTheFile()

@@ -2,6 +2,7 @@
 // prefixbook-cli update and info against a web server of the test's own on 127.0.0.1: the good
 // download, the same and an older version, and every way a download or the write goes wrong.
 #include "CliRun.h"
+#include "RequiredTest.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -41,6 +42,10 @@ const QByteArray current = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC
 const QByteArray newer = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =GB1NEW =VER20250930;\n"
                          "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM(40) =GB2ABC;\n"
                          "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n";
+// The newer version without Scotland's 2M and GB2ABC: what --prune removes.
+const QByteArray newerWithoutSome = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =GB1NEW =VER20250930;\n"
+                                    "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM MM(40);\n"
+                                    "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n";
 const QByteArray older = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20200101;\n";
 const QByteArray unversioned = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
 
@@ -90,10 +95,9 @@ private slots:
     void fullDiskForTheDownload();
     void urlSecretNeverShown_data();
     void urlSecretNeverShown();
+    void dryRunWritesNothing_data();
     void dryRunWritesNothing();
     void infoWithoutRecord();
-    void usage_data();
-    void usage();
 
 private:
     QString url(const QString &path) const { return u"http://127.0.0.1:%1/%2"_s.arg(m_httpPort).arg(path); }
@@ -116,6 +120,7 @@ void TestUpdate::initTestCase()
 
     QVERIFY(m_served.isValid());
     QVERIFY(writeFile(m_served.filePath(u"newer.csv"_s), newer));
+    QVERIFY(writeFile(m_served.filePath(u"newer-without-some.csv"_s), newerWithoutSome));
     QVERIFY(writeFile(m_served.filePath(u"current.csv"_s), current));
     QVERIFY(writeFile(m_served.filePath(u"older.csv"_s), older));
     QVERIFY(writeFile(m_served.filePath(u"unversioned.csv"_s), unversioned));
@@ -333,7 +338,7 @@ void TestUpdate::noNetwork()
     // resolved and nothing leaves the machine.
     const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
     if (unshare.isEmpty() || QProcess::execute(unshare, {u"-rn"_s, u"true"_s}) != 0)
-        QSKIP("unshare cannot make a network namespace here");
+        SKIP_UNLESS_REQUIRED("unshare cannot make a network namespace here");
     QFETCH(QStringList, options);
     QFETCH(QString, host);
     const QByteArray before = contents(m_table);
@@ -366,7 +371,7 @@ void TestUpdate::readOnlyTable()
     Mount mount;
     const bool root = ::geteuid() == 0;
     if (root && !mount.mountTmpfs(folder, "size=4m"))
-        QSKIP("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
+        SKIP_UNLESS_REQUIRED("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
     makeUsersTable(table);
     if (root)
         QVERIFY(mount.remountReadOnly());
@@ -387,12 +392,12 @@ void TestUpdate::readOnlyTable()
 void TestUpdate::fullDisk()
 {
     if (::geteuid() != 0)
-        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+        SKIP_UNLESS_REQUIRED("a full file system needs a tmpfs of the test's own, which only root can mount");
     const QString folder = m_dir->filePath(u"full"_s);
     QVERIFY(QDir().mkpath(folder));
     Mount mount;
     if (!mount.mountTmpfs(folder, "size=1m"))
-        QSKIP("no right to mount a tmpfs here");
+        SKIP_UNLESS_REQUIRED("no right to mount a tmpfs here");
     const QString table = folder + u"/DXCC22.db"_s;
     makeUsersTable(table);
     {
@@ -418,12 +423,12 @@ void TestUpdate::fullDisk()
 void TestUpdate::fullDiskForTheDownload()
 {
     if (::geteuid() != 0)
-        QSKIP("a full file system needs a tmpfs of the test's own, which only root can mount");
+        SKIP_UNLESS_REQUIRED("a full file system needs a tmpfs of the test's own, which only root can mount");
     const QString folder = m_dir->filePath(u"tmp"_s);
     QVERIFY(QDir().mkpath(folder));
     Mount mount;
     if (!mount.mountTmpfs(folder, "size=256k"))
-        QSKIP("no right to mount a tmpfs here");
+        SKIP_UNLESS_REQUIRED("no right to mount a tmpfs here");
     {
         // Room for part of the download only.
         QFile filler(folder + u"/filler"_s);
@@ -473,29 +478,63 @@ void TestUpdate::urlSecretNeverShown()
         QCOMPARE(text(db, "SELECT Source FROM CountryFileSource"), shown);
 }
 
+void TestUpdate::dryRunWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("out"); // %1 the table, %2 the address
+
+    // The user's own rows (GB, GB0MINE) stay with --prune too; what the file no longer lists
+    // (2M, GB2ABC) is kept without it and removed with it.
+    const QString head = u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)\n"_s;
+    const QString entities = u"entities: added 1, renamed 0, no longer listed 1\n"
+                             "entity added: Isle of Man\n"
+                             "entity no longer listed: Special events\n"
+                             "prefixes added:\n"
+                             "  Isle of Man (1): GD\n"_s;
+    QTest::newRow("without --prune")
+        << QStringList{}
+        << head + u"prefixes: added 1, updated 1, kept 2, removed 0, unchanged 4; exact calls: added 1, updated 0, "
+                   "kept 2, removed 0, unchanged 1; "_s
+               + entities
+               + u"prefixes no longer listed, kept:\n"
+                 "  Scotland (1): 2M\n"
+                 "  Special events (1): GB\n"
+                 "prefixes changed:\n"
+                 "  Scotland: CQ zone 14 → 40 (1): MM\n"
+                 "exact calls added:\n"
+                 "  England (1): GB1NEW\n"
+                 "exact calls no longer listed, kept:\n"
+                 "  Scotland (1): GB2ABC\n"
+                 "  England (1): GB0MINE\n"_s;
+    QTest::newRow("with --prune")
+        << QStringList{u"--prune"_s}
+        << head + u"prefixes: added 1, updated 1, kept 1, removed 1, unchanged 4; exact calls: added 1, updated 0, "
+                   "kept 1, removed 1, unchanged 1; "_s
+               + entities
+               + u"prefixes no longer listed, kept:\n"
+                 "  Special events (1): GB\n"
+                 "prefixes no longer listed, removed:\n"
+                 "  Scotland (1): 2M\n"
+                 "prefixes changed:\n"
+                 "  Scotland: CQ zone 14 → 40 (1): MM\n"
+                 "exact calls added:\n"
+                 "  England (1): GB1NEW\n"
+                 "exact calls no longer listed, kept:\n"
+                 "  England (1): GB0MINE\n"
+                 "exact calls no longer listed, removed:\n"
+                 "  Scotland (1): GB2ABC\n"_s;
+}
+
 void TestUpdate::dryRunWritesNothing()
 {
+    QFETCH(QStringList, options);
+    QFETCH(QString, out);
+    const QString address = url(u"files/newer-without-some.csv"_s);
     const QByteArray before = contents(m_table);
-    const Run dryRun = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, url(u"files/newer.csv"_s), u"--dry-run"_s,
-                            u"--prune"_s});
+    const Run dryRun = run(QStringList{u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--dry-run"_s} + options);
     QCOMPARE(dryRun.err, QString());
     QCOMPARE(dryRun.exitCode, 0);
-    QCOMPARE(dryRun.out, u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)\n"
-                         "prefixes: added 1, updated 1, kept 1, removed 0, unchanged 5; exact calls: added 1, "
-                         "updated 0, kept 1, removed 0, unchanged 2; entities: added 1, renamed 0, no longer "
-                         "listed 1\n"
-                         "entity added: Isle of Man\n"
-                         "entity no longer listed: Special events\n"
-                         "prefixes added:\n"
-                         "  Isle of Man (1): GD\n"
-                         "prefixes no longer listed, kept:\n"
-                         "  Special events (1): GB\n"
-                         "prefixes changed:\n"
-                         "  Scotland: CQ zone 14 → 40 (1): MM\n"
-                         "exact calls added:\n"
-                         "  England (1): GB1NEW\n"
-                         "exact calls no longer listed, kept:\n"
-                         "  England (1): GB0MINE\n"_s.arg(m_table, url(u"files/newer.csv"_s)));
+    QCOMPARE(dryRun.out, out.arg(m_table, address));
     QCOMPARE(contents(m_table), before);
 }
 
@@ -526,40 +565,6 @@ void TestUpdate::infoWithoutRecord()
     const QString after = run({u"info"_s, table}).out;
     QVERIFY2(after.contains(u"\nversion:     VER20200101\n"_s), qPrintable(after));
     QVERIFY2(after.contains(u"\nexact calls: 0, 0 of them yours\n"_s), qPrintable(after));
-}
-
-void TestUpdate::usage_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("err");
-
-    const auto usage = [](const char *what) {
-        return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(QString::fromUtf8(what));
-    };
-    QTest::newRow("no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 1
-                                   << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
-    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 1
-                                         << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
-    QTest::newRow("timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
-                                          << usage("--timeout needs a number of seconds, 1 or more");
-    QTest::newRow("timeout zero") << QStringList{u"update"_s, u"--timeout=0"_s} << 2
-                                  << usage("--timeout needs a number of seconds, 1 or more");
-    QTest::newRow("url without value") << QStringList{u"update"_s, u"--url"_s} << 2 << usage("--url needs a URL");
-    QTest::newRow("operand") << QStringList{u"update"_s, u"cty.csv"_s} << 2 << usage("update takes no operand 'cty.csv'");
-    QTest::newRow("unknown option") << QStringList{u"update"_s, u"--insecure"_s} << 2
-                                    << usage("unknown option '--insecure'");
-    QTest::newRow("info, two tables") << QStringList{u"info"_s, u"a"_s, u"b"_s} << 2
-                                      << usage("info takes one TABLE, not 'b'");
-}
-
-void TestUpdate::usage()
-{
-    QFETCH(QStringList, arguments);
-    const Run result = run(arguments);
-    QTEST(result.exitCode, "exitCode");
-    QCOMPARE(result.out, QString());
-    QTEST(result.err, "err");
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CountryFile.h"
 #include "Error.h"
+#include "RequiredTest.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -480,7 +481,7 @@ void TestCountryFile::packagedFormatsAgree()
 {
     const QString folder = QStringLiteral(HAMRADIO_FILES_DIR);
     if (!QFile::exists(folder + u"/cty.csv"_s) || !QFile::exists(folder + u"/cty.dat"_s))
-        QSKIP("the package hamradio-files is not installed");
+        SKIP_UNLESS_REQUIRED("the package hamradio-files is not installed");
 
     const CountryFile csv = CountryFile::read(folder + u"/cty.csv"_s);
     const CountryFile dat = CountryFile::read(folder + u"/cty.dat"_s);

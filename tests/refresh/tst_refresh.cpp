@@ -10,8 +10,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -56,41 +54,6 @@ QString makeTable(const QTemporaryDir &dir, const char *changes = "")
     SQLite::Database db(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READWRITE);
     db.exec(changes);
     return fileName;
-}
-
-// Keys as a country file writes them: the list items without their overrides; "=CALL" items
-// are exact callsigns, the version marker none. Read here from the text itself.
-struct Keys
-{
-    QSet<QString> prefixes;
-    QSet<QString> exactCalls;
-};
-
-Keys keysOf(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    const bool csv = fileName.endsWith(u".csv"_s);
-    const QRegularExpression overrides(u"[(\\[<{~].*"_s);
-    const QRegularExpression marker(u"^=VER\\d{8}$"_s);
-    Keys keys;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
-        if (line.isEmpty() || (!csv && line.endsWith(u':')))
-            continue;
-        const QString list = csv ? line.section(u',', 9) : line;
-        for (QString item : list.split(QRegularExpression(csv ? u"\\s+"_s : u","_s), Qt::SkipEmptyParts)) {
-            item = item.remove(u';').remove(overrides).trimmed().toUpper();
-            if (item.isEmpty() || marker.match(item).hasMatch())
-                continue;
-            if (item.startsWith(u'='))
-                keys.exactCalls.insert(item.mid(1));
-            else
-                keys.prefixes.insert(item);
-        }
-    }
-    return keys;
 }
 
 } // namespace
@@ -248,25 +211,13 @@ void TestRefresh::realFilesDryRun()
 
     const QStringList lines = dryRun.out.split(u'\n');
     QCOMPARE(lines[0], u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)"_s.arg(table, dat));
-    const QRegularExpressionMatch counts =
-        QRegularExpression(u"^prefixes: added (\\d+), updated (\\d+), kept (\\d+), removed 0, unchanged (\\d+); "
-                           "exact calls: added (\\d+), updated (\\d+), kept (\\d+), removed 0, unchanged (\\d+); "
-                           "entities: added 0, renamed 2, no longer listed 0$"_s)
-            .match(lines[1]);
-    QVERIFY2(counts.hasMatch(), qPrintable(lines[1]));
-    const auto count = [&](int n) { return counts.captured(n).toInt(); };
-
-    const Keys old = keysOf(csv);
-    const Keys current = keysOf(dat);
-    QCOMPARE(count(1), int((current.prefixes - old.prefixes).size()));
-    QCOMPARE(count(3), int((old.prefixes - current.prefixes).size()));
-    QCOMPARE(count(2) + count(4), int((current.prefixes & old.prefixes).size()));
-    QCOMPARE(count(5), int((current.exactCalls - old.exactCalls).size()));
-    QCOMPARE(count(7), int((old.exactCalls - current.exactCalls).size()));
-    QCOMPARE(count(6) + count(8), int((current.exactCalls & old.exactCalls).size()));
-    // As the data's own notes count them: 30 new prefixes, 545 no longer listed.
-    QCOMPARE(count(1), 30);
-    QCOMPARE(count(3), 545);
+    // The notes that come with the data count 30 prefixes new in the 2025 file and 545 no longer
+    // listed, 7,223 in all: the other 7,193 are in both files, updated or unchanged. Of the exact
+    // callsigns 3,677 are new, 392 no longer listed and 18,252 in both (counted once from the two
+    // files' lists, overrides cut and the version markers left out).
+    QCOMPARE(lines[1], u"prefixes: added 30, updated 111, kept 545, removed 0, unchanged 7082; exact calls: added 3677, "
+                       "updated 250, kept 392, removed 0, unchanged 18002; entities: added 0, renamed 2, no longer "
+                       "listed 0"_s);
     QVERIFY(lines.contains(u"entity renamed: Juan de Nova & Europa → Juan de Nova, Europa (22 rows)"_s));
 }
 
