@@ -3,7 +3,9 @@
 #include "BatchLookup.h"
 #include "Commands.h"
 #include "Error.h"
+#include "Schema.h"
 #include "Table.h"
+#include "TableColumns.h"
 #include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -26,7 +28,8 @@ int lookupCommand(const CommandContext &context)
         {
             // A wrong path told in one line that names it, not in the database engine's words.
             SQLite::Database checked = TableFile::open(fileName, SQLite::OPEN_READONLY);
-            TableFile::prefixTable(checked, fileName);
+            TableColumns::read(checked, TableFile::prefixTable(checked, fileName))
+                .requireKey(fileName, Schema::Field::Prefix);
         }
         Table table;
         table.setObjectName(QString());

@@ -113,8 +113,7 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
 {
     try {
         const TableColumns present = TableColumns::read(*m_db, table);
-        if (!present.has(keyField))
-            throw Error(u"%1: the table %2 has no field %3"_s.arg(m_fileName, table, keyField));
+        present.requireKey(m_fileName, keyField);
         const auto column = [&](const QString &field) {
             return present.has(field) ? quotedIdentifier(present.column(field)) : QString();
         };

@@ -56,7 +56,7 @@ public:
 
     // Visits every row of table with keyField as its key, in the table's own order, through one
     // row object that each row overwrites. Place fields the table lacks are Null; a table without
-    // keyField throws Error "PATH: the table T has no field F".
+    // keyField throws MissingKeyField "PATH: the table T has no field F".
     void forEachPlaceRow(const QString &table, const QString &keyField,
                          const std::function<void(const PlaceRow &row)> &visit) const;
 

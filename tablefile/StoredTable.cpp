@@ -126,8 +126,7 @@ StoredTable StoredTable::read(SQLite::Database &db, const QString &fileName, con
     result.m_columns = columns;
     if (!result.exists())
         return result;
-    if (!result.has(keyField))
-        throw MissingKeyField(u"%1: the table %2 has no field %3"_s.arg(fileName, table, keyField));
+    columns.requireKey(fileName, keyField);
     QStringList ownColumns;
     QList<std::optional<QVariant>> ownDefaults;
     const QStringList known = QStringList{keyField} + Schema::CountryFileFields + QStringList{Schema::Field::Memo};

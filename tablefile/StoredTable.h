@@ -14,13 +14,6 @@ namespace SQLite {
 class Database;
 }
 
-// A table without its key field (Prefix, Call): no row of it can be matched.
-class MissingKeyField : public Error
-{
-public:
-    using Error::Error;
-};
-
 // A row of the prefix or exact-call table as a refresh finds it.
 struct StoredRow
 {

@@ -219,8 +219,6 @@ void TestResolveCli::tableFileErrors()
     const CliRun run(QStringList{command, u"--table"_s, dir.filePath(u"DXCC22"_s), u"W1ABC"_s});
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.output.isEmpty());
-    QEXPECT_FAIL("lookup: no Prefix", "lookup says \"Field 'Prefix' not found\", naming neither the file nor the table",
-                 Abort);
     QCOMPARE(run.err, u"prefixbook-cli: "_s + message.arg(path) + u'\n');
 }
 
