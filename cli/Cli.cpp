@@ -73,9 +73,9 @@ int runCli(const QStringList &arguments, const QString &programDir, QTextStream 
 {
     const int exitCode = runCommand(arguments, programDir, out, err, input, output);
     const std::optional<QString> failure = outputFailure(out, output);
-    // A command that ended in an error has said why already, a failed write included.
-    if (!failure || exitCode == Usage)
+    // A command that ended with this code has said why already, a failed write included.
+    if (!failure || exitCode == OutputLost)
         return exitCode;
     error(err, u"cannot write the output: %1"_s.arg(*failure));
-    return Usage;
+    return OutputLost;
 }

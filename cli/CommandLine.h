@@ -14,7 +14,17 @@ class QTextStream;
 // help, its way of saying a usage error, and where the default table lies.
 namespace CommandLine {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2 };
+// The exit codes as the help and README give them. Several meanings share 2; each has its name so
+// that a command says which it means.
+enum ExitCode {
+    Done = 0,
+    Failed = 1,     // import, update, info: an error; lookup, resolve, adif: some input got no answer
+    Usage = 2,      // the command line is wrong
+    BatchError = 2, // lookup, resolve, adif: an error (the table, the input or the output)
+    Refused = 2,    // update: the country file is older than the table's, and not forced
+    OutputLost = 2, // any command: standard output did not take what it wrote
+    Unexpected = 2, // any command: a failure none of them foresaw
+};
 
 inline const QString program = QStringLiteral("prefixbook-cli");
 

@@ -61,7 +61,7 @@ int infoCommand(const CommandContext &context)
     } catch (const Error &e) {
         error(err, e.message());
     } catch (const SQLite::Exception &e) {
-        error(err, u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+        error(err, TableFile::engineError(fileName, e).message());
     }
     return Failed;
 }

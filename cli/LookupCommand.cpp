@@ -3,14 +3,14 @@
 #include "BatchLookup.h"
 #include "Commands.h"
 #include "Error.h"
+#include "Schema.h"
 #include "Table.h"
+#include "TableColumns.h"
 #include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QTextStream>
-
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
@@ -28,7 +28,8 @@ int lookupCommand(const CommandContext &context)
         {
             // A wrong path told in one line that names it, not in the database engine's words.
             SQLite::Database checked = TableFile::open(fileName, SQLite::OPEN_READONLY);
-            TableFile::requirePrefixTable(checked, fileName);
+            TableColumns::read(checked, TableFile::prefixTable(checked, fileName))
+                .requireKey(fileName, Schema::Field::Prefix);
         }
         Table table;
         table.setObjectName(QString());
@@ -46,12 +47,10 @@ int lookupCommand(const CommandContext &context)
             lines.flush();
         }
         return missing == 0 ? Done : Failed;
-    } catch (const Error &error) {
-        err << program << ": " << error.message() << '\n';
-    } catch (const SQLite::Exception &error) {
-        err << program << ": " << fileName << ": " << QString::fromUtf8(error.what()) << '\n';
-    } catch (const std::exception &error) {
-        err << program << ": " << QString::fromUtf8(error.what()) << '\n';
+    } catch (const Error &e) {
+        error(err, e.message());
+    } catch (const SQLite::Exception &e) {
+        error(err, TableFile::engineError(fileName, e).message());
     }
-    return Usage; // an error, not a callsign without a prefix
+    return BatchError; // not a callsign without a prefix
 }

@@ -54,5 +54,5 @@ int resolveCommand(const CommandContext &context)
     } catch (const Error &e) {
         error(err, e.message());
     }
-    return Usage; // an error, not a callsign without an entity
+    return BatchError; // not a callsign without an entity
 }

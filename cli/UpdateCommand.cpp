@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "ImportReport.h"
 #include "Provenance.h"
+#include "TableFile.h"
 #include "TerminalProgress.h"
 
 #include <QElapsedTimer>
@@ -62,7 +63,7 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
     const std::optional<Provenance> before = CountryFileImport::stateOf(request.table).record;
     try {
         if (!request.options.dryRun)
-            CountryFileImport::checkWritable(request.table);
+            TableFile::checkWritable(request.table);
         const CountryFile file = download(request);
         const int newer = compareVersions(file.version(), before);
         if (newer == 0 && !request.options.force) {
@@ -73,7 +74,7 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
             error(err, u"%1: %2 is older than the table's %3; --force applies it anyway"_s.arg(
                            request.address(), file.version(), versionText(before)));
             error(err, u"%1 is unchanged (%2)"_s.arg(request.table, versionText(before)));
-            return Usage;
+            return Refused;
         }
         ImportReport report(out);
         CountryFileImport::run(file, request.address(), request.table, request.options, started, report.say(),

@@ -3,7 +3,9 @@
 
 #include "Error.h"
 #include "PlanReport.h"
+#include "RefreshPlanner.h"
 #include "ReplacementFile.h"
+#include "Table.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 
@@ -50,21 +52,11 @@ CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
     try {
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
         SQLite::Transaction reading(db);
-        TableFile::requirePrefixTable(db, table); // a file without it is no table to import into
+        TableFile::prefixTable(db, table); // a file without it is no table to import into
         return TableState{Provenance::read(db), TableFile::entityCount(db, table).entities()};
     } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(table, QString::fromUtf8(e.what())));
+        throw TableFile::engineError(table, e);
     }
-}
-
-void CountryFileImport::checkWritable(const QString &table)
-{
-    const QFileInfo file(TableFile::realFile(table));
-    if (!file.isWritable())
-        throw Error(u"%1: the table file is read-only"_s.arg(table));
-    if (!QFileInfo(file.absolutePath()).isWritable())
-        throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(
-            table, file.absolutePath()));
 }
 
 void CountryFileImport::run(const CountryFile &file, const QString &source, const QString &table,
@@ -82,10 +74,11 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (exists) {
         try {
             before = stateOf(table);
-        } catch (const Error &) {
-            if (!options.replace || !QFileInfo(table).isFile())
+        } catch (const TableFile::NotATableFile &) {
+            if (!options.replace)
                 throw;
-            // Not a table: --replace makes one of it.
+            // Not a table: --replace makes one of it. A table that cannot be read (another
+            // program holds it locked) is no such file: it stays, and the import fails.
         }
     }
     if (before && before->record && !options.force) // a table of the user's own making names entities of no file
@@ -96,13 +89,14 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (!exists || options.replace) {
         if (before && !file.numbered()) {
             try {
-                records = TableWriter::numbered(table, records); // the table replaced numbers them
-            } catch (const Error &) {
-                // A table without the fields to number them by.
+                records = RefreshPlanner::withTableNumbers(table, records); // the table replaced numbers them
+            } catch (const MissingKeyField &) {
+                // A table without the fields to number them by; any other failure (a table
+                // another program holds locked) ends the import rather than lose the numbers.
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
-                                 .arg(TableFile::tableName(table))
+                                 .arg(Table::tableNameIn(table))
                                  .arg(records.records.size())
                                  .arg(records.entityCount().entities())
                                  .arg(records.exactCalls.size());
@@ -113,7 +107,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             return;
         }
         if (exists)
-            checkWritable(table);
+            TableFile::checkWritable(table);
         TableWriter::create(table, records.records, records.exactCalls, provenance, progress);
         say(u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)\n"_s
                 .arg(table, what)
@@ -124,15 +118,15 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         return;
     }
 
-    const TableWriter::Refresh how{file.numbered(), options.prune};
+    const RefreshOptions how{file.numbered(), options.prune};
     if (options.dryRun) {
-        const RefreshPlan plan = TableWriter::plan(table, records, how);
+        const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
         say(u"%1: dry run, nothing written: %2 (%3; the table holds %4)\n"_s.arg(table, source, versionOf(file),
                                                                                 versionText(plan.before))
             + PlanReport::summary(plan) + u'\n' + PlanReport::details(plan));
         return;
     }
-    checkWritable(table);
+    TableFile::checkWritable(table);
     ReplacementFile::removeStale(TableFile::realFile(table)); // left by a --replace that died
     const RefreshPlan plan = TableWriter::refresh(table, records, how, provenance, progress);
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
@@ -142,8 +136,9 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         try {
             SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
             reportUnnumbered(TableFile::entityCount(db, table), table, say);
-        } catch (const SQLite::Exception &) {
+        } catch (const Error &) {
             // written a moment ago; a table that cannot be read now has nothing more to tell
+        } catch (const SQLite::Exception &) {
         }
     }
 }

@@ -31,7 +31,8 @@ public:
         std::optional<Provenance> record;
         qsizetype entities = 0;
     };
-    // Throws Error when fileName is no table file.
+    // Throws Error when fileName is no table file (TableFile::NotATableFile when it is a file that
+    // holds no table) or cannot be read.
     static TableState stateOf(const QString &table);
 
     // Told how many rows are written so far, now and then while the table is written.
@@ -44,8 +45,4 @@ public:
     // unless forced; one older than the table's is applied with a line that says so. Throws Error.
     static void run(const CountryFile &file, const QString &source, const QString &table, const Options &options,
                     const QElapsedTimer &started, const Say &say, const Progress &progress = {});
-
-    // Throws Error when the existing table file cannot be changed: the file behind any symbolic
-    // link, or its folder (where the journal of a change or the replacing file lies), is read-only.
-    static void checkWritable(const QString &table);
 };

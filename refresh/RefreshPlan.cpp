@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,6 +27,14 @@ bool holds(const QVariant &stored, const QVariant &wanted)
     return ok && stored.typeId() != QMetaType::QByteArray && number == wanted.toDouble();
 }
 
+// The value counted most often, with its count; the first in the map's order on a tie.
+template<typename Value>
+std::pair<Value, qsizetype> mostCommon(const std::map<Value, qsizetype> &counts)
+{
+    return *std::max_element(counts.cbegin(), counts.cend(),
+                             [](const auto &a, const auto &b) { return a.second < b.second; });
+}
+
 using StoredIndex = QHash<QString, qsizetype>; // upper-case key → the first stored row of it
 
 StoredIndex indexOf(const StoredTable &table)
@@ -40,9 +49,9 @@ class Planner
 {
 public:
     Planner(const StoredTable &prefixTable, const StoredTable &exactCallTable, const PrefixRecords &records,
-            bool numbered)
+            bool carryNumbers)
         : m_tables{&prefixTable, &exactCallTable}, m_lists{&records.records, &records.exactCalls},
-          m_numbered(numbered)
+          m_carryNumbers(carryNumbers)
     {
         for (int t = 0; t < 2; ++t)
             m_indexes[t] = indexOf(*m_tables[t]);
@@ -82,14 +91,6 @@ public:
                     ++votes[row->country()][record.country];
             }
         }
-        const auto best = [](const std::map<QString, qsizetype> &counts) {
-            auto top = counts.cbegin();
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-                if (it->second > top->second)
-                    top = it;
-            }
-            return *top;
-        };
         std::map<QString, std::map<QString, qsizetype>> reverse;
         for (const auto &[from, counts] : votes) {
             for (const auto &[to, count] : counts)
@@ -103,8 +104,8 @@ public:
             const auto found = votes.find(from);
             if (found == votes.end())
                 continue;
-            const auto [to, count] = best(found->second);
-            if (best(reverse[to]).first != from)
+            const auto [to, count] = mostCommon(found->second);
+            if (mostCommon(reverse[to]).first != from)
                 continue;
             changes.renamed.append(EntityRename{from, to, count});
             m_renames.insert(from, to);
@@ -133,14 +134,8 @@ public:
                     ++counts[row.country()][*dxcc];
             }
         }
-        for (const auto &[country, numbers] : counts) {
-            auto top = numbers.cbegin();
-            for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
-                if (it->second > top->second)
-                    top = it;
-            }
-            m_numbers.insert(country, top->first);
-        }
+        for (const auto &[country, numbers] : counts)
+            m_numbers.insert(country, mostCommon(numbers).first);
         for (auto it = m_renames.cbegin(); it != m_renames.cend(); ++it) {
             if (m_numbers.contains(it.key()) && !m_numbers.contains(it.value()))
                 m_numbers.insert(it.value(), m_numbers.value(it.key()));
@@ -148,7 +143,7 @@ public:
     }
 
     // The records with the numbers the tables give their entities.
-    PrefixRecords numbered(PrefixRecords records) const
+    PrefixRecords withTableNumbers(PrefixRecords records) const
     {
         for (QList<PrefixRecord> *list : {&records.records, &records.exactCalls}) {
             for (PrefixRecord &record : *list) {
@@ -171,7 +166,7 @@ public:
         QSet<qsizetype> listed;
         for (PrefixRecord record : *m_lists[t]) {
             const StoredRow *row = stored(t, record);
-            if (!m_numbered) {
+            if (!m_carryNumbers) {
                 if (m_numbers.contains(record.country))
                     record.dxcc = m_numbers.value(record.country);
                 else if (row && row->country() == record.country)
@@ -218,7 +213,7 @@ private:
     const StoredTable *m_tables[2];
     const QList<PrefixRecord> *m_lists[2];
     StoredIndex m_indexes[2];
-    bool m_numbered;
+    bool m_carryNumbers; // the records carry the entity numbers of their file
     QHash<QString, QString> m_renames;
     QHash<QString, int> m_numbers;
 };
@@ -235,23 +230,23 @@ QString TablePlan::counts() const
 }
 
 RefreshPlan RefreshPlan::make(const StoredTable &prefixTable, const StoredTable &exactCallTable,
-                              const PrefixRecords &records, bool numbered, bool prune)
+                              const PrefixRecords &records, bool carryNumbers, bool prune)
 {
-    Planner planner(prefixTable, exactCallTable, records, numbered);
+    Planner planner(prefixTable, exactCallTable, records, carryNumbers);
     RefreshPlan plan;
     plan.entities = planner.entities();
-    if (!numbered)
+    if (!carryNumbers)
         planner.takeNumbersFromTable();
     plan.prefixes = planner.table(0, prune);
     plan.exactCalls = planner.table(1, prune);
     return plan;
 }
 
-PrefixRecords numberedByTables(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+PrefixRecords withTableNumbers(const StoredTable &prefixTable, const StoredTable &exactCallTable,
                                const PrefixRecords &records)
 {
     Planner planner(prefixTable, exactCallTable, records, false);
     planner.entities();
     planner.takeNumbersFromTable();
-    return planner.numbered(records);
+    return planner.withTableNumbers(records);
 }

@@ -48,6 +48,13 @@ struct EntityChanges
     QList<EntityRename> renamed;
 };
 
+// How a refresh goes.
+struct RefreshOptions
+{
+    bool carryNumbers = true; // the records carry entity numbers (a cty.csv; a cty.dat carries none)
+    bool prune = false;       // remove the untouched rows the records no longer list
+};
+
 // What a refresh would change, computed from the tables as they are before anything is written.
 struct RefreshPlan
 {
@@ -57,17 +64,17 @@ struct RefreshPlan
     std::optional<Provenance> before; // the table file's record before the refresh
 
     // Rows match by key without regard to case; the first stored row of a key answers for it.
-    // A file without entity numbers (cty.dat) takes each entity's number from the table: the
+    // Records that carry no entity numbers (of a cty.dat) take each entity's number from the table: the
     // number most of the entity's rows carry, a renamed entity's from its old name; an entity the
     // table does not number gets none, while the rows that stay in their entity keep theirs.
     // With prune, the rows the file no longer lists are removed where they are untouched.
     static RefreshPlan make(const StoredTable &prefixTable, const StoredTable &exactCallTable,
-                            const PrefixRecords &records, bool numbered, bool prune);
+                            const PrefixRecords &records, bool carryNumbers, bool prune);
 
     bool changesNothing() const { return prefixes.changesNothing() && exactCalls.changesNothing(); }
 };
 
 // The records of a file without entity numbers, each given its entity's number as make() finds it
 // in the tables (and the card that says so); an entity the tables do not number gets none.
-PrefixRecords numberedByTables(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+PrefixRecords withTableNumbers(const StoredTable &prefixTable, const StoredTable &exactCallTable,
                                const PrefixRecords &records);

@@ -5,12 +5,12 @@
 #include "ReplacementFile.h"
 #include "Schema.h"
 #include "SqlValue.h"
+#include "Table.h"
 #include "TableFile.h"
 #include "TableSql.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -19,11 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::string nativePath(const QString &fileName)
-{
-    return QFile::encodeName(fileName).toStdString();
-}
 
 // The country file fills every field but the memo of existing rows.
 using Schema::CountryFileFields;
@@ -138,14 +133,14 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
                          const QList<PrefixRecord> &exactCalls, const std::optional<Provenance> &provenance,
                          const Progress &progress)
 {
-    const QString table = TableFile::tableName(fileName);
+    const QString table = Table::tableNameIn(fileName);
     if (table.isEmpty())
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 
     // Through a symbolic link to the file it names: the link stays, the file behind it is replaced.
     ReplacementFile partial(TableFile::realFile(fileName), fileName);
     try {
-        SQLite::Database db(nativePath(partial.fileName()), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db = TableFile::open(partial.fileName(), SQLite::OPEN_READWRITE);
         qsizetype countryWidth = 1;
         for (const PrefixRecord &record : prefixes)
             countryWidth = std::max(countryWidth, record.country.size());
@@ -161,38 +156,12 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
             provenance->write(db);
         transaction.commit();
     } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+        throw TableFile::engineError(fileName, e);
     }
     partial.commit();
 }
 
-PrefixRecords TableWriter::numbered(const QString &fileName, const PrefixRecords &records)
-{
-    try {
-        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
-        SQLite::Transaction reading(db);
-        const TableFile::Tables tables = TableFile::read(db, fileName);
-        return numberedByTables(tables.prefixes, tables.exactCalls, records);
-    } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
-    }
-}
-
-RefreshPlan TableWriter::plan(const QString &fileName, const PrefixRecords &records, const Refresh &how)
-{
-    try {
-        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
-        SQLite::Transaction reading(db); // one consistent view of both tables; rolled back
-        const TableFile::Tables tables = TableFile::read(db, fileName);
-        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
-        plan.before = Provenance::read(db);
-        return plan;
-    } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
-    }
-}
-
-RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &records, const Refresh &how,
+RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &records, const RefreshOptions &how,
                                  const std::optional<Provenance> &provenance, const Progress &progress)
 {
     try {
@@ -200,7 +169,7 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         // Taken before reading, so that nobody writes between the plan and its writing.
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         const TableFile::Tables tables = TableFile::read(db, fileName);
-        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.numbered, how.prune);
+        RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.carryNumbers, how.prune);
         plan.before = Provenance::read(db);
         const TablePlan &p = plan.prefixes;
         const TablePlan &e = plan.exactCalls;
@@ -214,6 +183,6 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         transaction.commit();
         return plan;
     } catch (const SQLite::Exception &e) {
-        throw Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(e.what())));
+        throw TableFile::engineError(fileName, e);
     }
 }

@@ -29,26 +29,13 @@ public:
                        const QList<PrefixRecord> &exactCalls = {},
                        const std::optional<Provenance> &provenance = std::nullopt, const Progress &progress = {});
 
-    struct Refresh
-    {
-        bool numbered = true; // the records carry entity numbers (see RefreshPlan::make)
-        bool prune = false;   // remove the untouched rows the records no longer list
-    };
-
-    // The records of a file without entity numbers numbered by the existing table file, as a
-    // refresh numbers them (see numberedByTables).
-    static PrefixRecords numbered(const QString &fileName, const PrefixRecords &records);
-
-    // What refresh would do to the existing table file, read without writing anything.
-    static RefreshPlan plan(const QString &fileName, const PrefixRecords &records, const Refresh &how);
-
     // Merges the records into the existing table file in one transaction and returns what it did.
     // Rows match by key without regard to case: new keys are added with their card; existing rows
     // get the country-file fields the table has (their memo too while it is still the card of the
     // old values) and keep every other field, columns the user added included; rows the records
     // no longer list stay unless pruned. ExactCalls is created when missing; the provenance replaces
     // the file's record. A table without Prefix is refused.
-    static RefreshPlan refresh(const QString &fileName, const PrefixRecords &records, const Refresh &how,
+    static RefreshPlan refresh(const QString &fileName, const PrefixRecords &records, const RefreshOptions &how,
                                const std::optional<Provenance> &provenance = std::nullopt,
                                const Progress &progress = {});
 };

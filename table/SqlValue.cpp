@@ -62,3 +62,10 @@ bool sameValue(const QVariant &a, const QVariant &b)
         return a == b;
     return a.toString() == b.toString();
 }
+
+QString storedTableName(SQLite::Database &db, const QString &table)
+{
+    SQLite::Statement query(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    query.bind(1, utf8(table));
+    return query.executeStep() ? QString::fromUtf8(query.getColumn(0).getText()) : QString();
+}

@@ -8,6 +8,7 @@
 
 namespace SQLite {
 class Column;
+class Database;
 class Statement;
 } // namespace SQLite
 
@@ -24,3 +25,8 @@ void bindValue(SQLite::Statement &statement, int index, const QVariant &value);
 
 // Two values are the same for "is the record changed": NULL differs from every value.
 bool sameValue(const QVariant &a, const QVariant &b);
+
+// The name of db's table called table, found without regard to case as SQLite finds names, as the
+// file spells it; empty when there is none. The one way the window and the companion ask whether
+// a file holds a table; being a read, it also tells a file that is no database.
+QString storedTableName(SQLite::Database &db, const QString &table);

@@ -50,6 +50,17 @@ QString Table::fileNameFor(const QString &tableName)
     return tableName + u".db"_s;
 }
 
+QString Table::tableNameIn(const QString &fileName)
+{
+    return QFileInfo(fileName).completeBaseName();
+}
+
+bool Table::isWritablePath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
 void Table::open()
 {
     if (d->db)

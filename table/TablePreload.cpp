@@ -25,17 +25,13 @@ void Table::Private::readFile()
                 QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
     }
     const QFileInfo info(fileName);
-    sqlName = quotedIdentifier(info.completeBaseName());
+    sqlName = quotedIdentifier(Table::tableNameIn(fileName));
 
     if (!info.exists() || !info.isFile()) {
         // Never create an empty table where the user's table should be.
         throw Error(u"unable to open database file\nFile: %1"_s.arg(QDir::toNativeSeparators(fileName)));
     }
-    // Write bits count even for an administrator, who passes every permission check.
-    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    const QFileInfo folder(info.absolutePath());
-    readOnly = !info.isWritable() || !(info.permissions() & writeBits) || !folder.isWritable()
-               || !(folder.permissions() & writeBits);
+    readOnly = !Table::isWritablePath(fileName) || !Table::isWritablePath(info.absolutePath());
 
     // One thread at a time uses the connection (a preload hands it over once it is done with
     // it): SQLite's own locking would only cost time.
@@ -68,12 +64,11 @@ void Table::Private::adopt(Private &&reading)
 void Table::Private::loadFields()
 {
     // This first read also tells a file that is not an SQLite database.
-    SQLite::Statement exists(*db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    exists.bind(1, utf8(QFileInfo(fileName).completeBaseName()));
-    if (!exists.executeStep())
+    const QString stored = storedTableName(*db, Table::tableNameIn(fileName));
+    if (stored.isEmpty())
         throw Error(u"no such table: %1\nFile: %2"_s.arg(sqlName.mid(1, sqlName.size() - 2),
                                                                  QDir::toNativeSeparators(fileName)));
-    sqlName = quotedIdentifier(QString::fromUtf8(exists.getColumn(0).getText()));
+    sqlName = quotedIdentifier(stored);
 
     fields.clear();
     orderFields.clear();

@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TableColumns.h"
 #include "TableFile.h"
 #include "Table.h"
 
@@ -63,34 +64,39 @@ struct LastNumber
 
 } // namespace
 
+const QString &PlaceField::name(Index field)
+{
+    static const std::array<QString, Count> names{Schema::Field::Country,   Schema::Field::Dxcc,
+                                                  Schema::Field::Continent, Schema::Field::Cq,
+                                                  Schema::Field::Itu,       Schema::Field::Latitude,
+                                                  Schema::Field::Longitude, Schema::Field::Utc};
+    return names[field];
+}
+
 PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(Table::fileNameFor(tableArgument))
 {
-    const QString wanted = TableFile::tableName(m_fileName);
+    // One thread reads it: SQLite's own mutexes would only cost time.
+    m_db = std::make_unique<SQLite::Database>(
+        TableFile::open(m_fileName, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX));
     try {
-        // One thread reads it: SQLite's own mutexes would only cost time.
-        m_db = std::make_unique<SQLite::Database>(
-            TableFile::open(m_fileName, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX));
         // Each table is read once, from start to end: a small page cache, reused, keeps the memory
         // that is touched (and its page faults, the larger cost) small.
         m_db->exec("PRAGMA cache_size = -256");
-        SQLite::Statement table(*m_db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-        table.bind(1, utf8(wanted));
-        if (table.executeStep())
-            m_prefixTable = QString::fromUtf8(table.getColumn(0).getText());
+        m_prefixTable = TableFile::prefixTable(*m_db, m_fileName);
     } catch (const SQLite::Exception &error) {
-        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+        throw TableFile::engineError(m_fileName, error);
     }
-    if (m_prefixTable.isEmpty())
-        throw TableFile::noTableError(m_fileName);
 }
 
 PlaceRowReader::~PlaceRowReader() = default;
 
 bool PlaceRowReader::hasTable(const QString &table) const
 {
-    SQLite::Statement query(*m_db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    query.bind(1, utf8(table));
-    return query.executeStep();
+    try {
+        return !storedTableName(*m_db, table).isEmpty();
+    } catch (const SQLite::Exception &error) {
+        throw TableFile::engineError(m_fileName, error);
+    }
 }
 
 size_t PlaceRowReader::rowCount(const QString &table) const
@@ -98,7 +104,7 @@ size_t PlaceRowReader::rowCount(const QString &table) const
     try {
         return size_t(m_db->execAndGet(utf8(u"SELECT count(*) FROM %1"_s.arg(quotedIdentifier(table)))).getInt64());
     } catch (const SQLite::Exception &error) {
-        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+        throw TableFile::engineError(m_fileName, error);
     }
 }
 
@@ -106,22 +112,14 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
                                 const std::function<void(const PlaceRow &row)> &visit) const
 {
     try {
-        // The fields the table has, matched without regard to case as the window matches them.
-        QStringList present;
-        SQLite::Statement info(*m_db, utf8(u"PRAGMA table_info(%1)"_s.arg(quotedIdentifier(table))));
-        while (info.executeStep())
-            present << QString::fromUtf8(info.getColumn(1).getText());
+        const TableColumns present = TableColumns::read(*m_db, table);
+        present.requireKey(m_fileName, keyField);
         const auto column = [&](const QString &field) {
-            for (const QString &name : std::as_const(present))
-                if (name.compare(field, Qt::CaseInsensitive) == 0)
-                    return quotedIdentifier(name);
-            return QString();
+            return present.has(field) ? quotedIdentifier(present.column(field)) : QString();
         };
-        if (column(keyField).isEmpty())
-            throw Error(u"%1: the table %2 has no field %3"_s.arg(m_fileName, table, keyField));
         QStringList columns{column(keyField)};
-        for (const QString &field : Schema::CountryFileFields) {
-            const QString name = column(field);
+        for (size_t field = 0; field < PlaceField::Count; ++field) {
+            const QString name = column(PlaceField::name(PlaceField::Index(field)));
             columns << (name.isEmpty() ? u"NULL"_s : name);
         }
         // The engine's own calls: the wrapper's columns cost more than the values they hand out.
@@ -165,6 +163,6 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
             visit(row);
         }
     } catch (const SQLite::Exception &error) {
-        throw Error(u"%1: %2"_s.arg(m_fileName, QString::fromUtf8(error.getErrorStr())));
+        throw TableFile::engineError(m_fileName, error);
     }
 }

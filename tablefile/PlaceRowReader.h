@@ -20,12 +20,20 @@ struct TableValue
     std::string text;
 };
 
-// A row of the prefix or the exact-call table: its key and the place fields, in the order of
-// Schema::CountryFileFields (country, DXCC, continent, CQ, ITU, latitude, longitude, UTC).
+// The place fields of a row by name: their positions in PlaceRow::place (and in the fields of
+// CallResolver's entries, which keep this order), as Schema::CountryFileFields orders them.
+namespace PlaceField {
+enum Index : size_t { Country, Dxcc, Continent, Cq, Itu, Latitude, Longitude, Utc, Count };
+// The field of the table that each position holds: Schema::Field::Country for Country, ...
+const QString &name(Index field);
+} // namespace PlaceField
+
+// A row of the prefix or the exact-call table: its key and the place fields, place[PlaceField::Dxcc]
+// its DXCC and so on.
 struct PlaceRow
 {
     std::string key;
-    std::array<TableValue, 8> place;
+    std::array<TableValue, PlaceField::Count> place;
 };
 
 // A table file opened for reading the place rows of its prefixes and exact calls, as resolve and
@@ -48,7 +56,7 @@ public:
 
     // Visits every row of table with keyField as its key, in the table's own order, through one
     // row object that each row overwrites. Place fields the table lacks are Null; a table without
-    // keyField throws Error "PATH: the table T has no field F".
+    // keyField throws MissingKeyField "PATH: the table T has no field F".
     void forEachPlaceRow(const QString &table, const QString &keyField,
                          const std::function<void(const PlaceRow &row)> &visit) const;
 

@@ -3,6 +3,7 @@
 
 #include "Schema.h"
 #include "SqlIdentifier.h"
+#include "SqlValue.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -34,7 +35,7 @@ Provenance Provenance::now(const QString &version, const QString &source)
 
 std::optional<Provenance> Provenance::read(SQLite::Database &db)
 {
-    if (!db.tableExists(Schema::SourceTable.toStdString()))
+    if (storedTableName(db, Schema::SourceTable).isEmpty())
         return std::nullopt;
     // One row is written; of a table changed by hand, the last one counts.
     SQLite::Statement select(db, u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s
@@ -48,7 +49,7 @@ std::optional<Provenance> Provenance::read(SQLite::Database &db)
 void Provenance::write(SQLite::Database &db) const
 {
     const QString table = quotedIdentifier(Schema::SourceTable);
-    if (!db.tableExists(Schema::SourceTable.toStdString()))
+    if (storedTableName(db, Schema::SourceTable).isEmpty())
         db.exec(Schema::createSourceTable().toStdString());
     db.exec(u"DELETE FROM %1"_s.arg(table).toStdString());
     SQLite::Statement insert(db, u"INSERT INTO %1 (%2) VALUES (?, ?, ?)"_s.arg(table, sourceColumns()).toStdString());

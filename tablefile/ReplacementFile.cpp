@@ -2,6 +2,7 @@
 #include "ReplacementFile.h"
 
 #include "Error.h"
+#include "InterruptCleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,8 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,74 +25,6 @@ const QString journalSuffix = u"-journal"_s; // SQLite's rollback journal beside
 QByteArray native(const QString &fileName)
 {
     return QFile::encodeName(fileName);
-}
-
-// What a signal that ends the program removes. The handler may only make async-signal-safe calls,
-// so the names wait in plain arrays, filled before it is installed.
-char armedFile[PATH_MAX];
-char armedJournal[PATH_MAX];
-const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(endingSignals)];
-bool installed[std::size(endingSignals)];
-
-void removeAndEnd(int signal)
-{
-    ::unlink(armedJournal);
-    ::unlink(armedFile);
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-        if (installed[i])
-            ::sigaction(endingSignals[i], &previousActions[i], nullptr);
-    }
-    ::raise(signal); // ends the program as the signal would have
-}
-
-// Holds the ending signals back while a file is made and the handler that removes it is armed:
-// one that came between the two would leave the file behind.
-class HeldSignals
-{
-public:
-    HeldSignals()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : endingSignals)
-            sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-
-private:
-    sigset_t m_previous;
-};
-
-void arm(const QByteArray &file)
-{
-    const QByteArray journal = file + native(journalSuffix);
-    if (journal.size() >= PATH_MAX)
-        return; // no name that long exists on Linux anyway
-    std::memcpy(armedFile, file.constData(), size_t(file.size()) + 1);
-    std::memcpy(armedJournal, journal.constData(), size_t(journal.size()) + 1);
-    struct sigaction action = {};
-    action.sa_handler = removeAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : endingSignals)
-        sigaddset(&action.sa_mask, signal);
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-        struct sigaction current = {};
-        ::sigaction(endingSignals[i], nullptr, &current);
-        // An ignored signal (nohup) does not end the program: the work goes on.
-        installed[i] = current.sa_handler != SIG_IGN
-            && ::sigaction(endingSignals[i], &action, &previousActions[i]) == 0;
-    }
-}
-
-void disarm()
-{
-    for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-        if (installed[i])
-            ::sigaction(endingSignals[i], &previousActions[i], nullptr);
-        installed[i] = false;
-    }
 }
 
 // Whether a running process holds the file: the writer keeps an exclusive lock on it.
@@ -117,7 +46,7 @@ ReplacementFile::ReplacementFile(const QString &target, const QString &shownName
     removeStale(target);
     const QFileInfo info(target);
     for (;;) {
-        const HeldSignals held;
+        const InterruptCleanup::Held held;
         QByteArray name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
         const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
@@ -128,7 +57,9 @@ ReplacementFile::ReplacementFile(const QString &target, const QString &shownName
         if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0) {
             m_descriptor = descriptor;
             m_fileName = QFile::decodeName(name);
-            arm(name);
+            // The journal first: one left without its file is known for a removal cut short.
+            m_cleanups[0] = std::make_unique<InterruptCleanup>(name + native(journalSuffix));
+            m_cleanups[1] = std::make_unique<InterruptCleanup>(name);
             return;
         }
         ::close(descriptor);
@@ -140,7 +71,6 @@ ReplacementFile::~ReplacementFile()
     if (!m_fileName.isEmpty()) {
         QFile::remove(m_fileName + journalSuffix);
         QFile::remove(m_fileName);
-        disarm();
     }
     if (m_descriptor >= 0)
         ::close(m_descriptor);
@@ -167,7 +97,8 @@ void ReplacementFile::commit()
     if (::rename(native(m_fileName).constData(), native(m_target).constData()) != 0)
         fail(qt_error_string(errno));
     m_fileName.clear();
-    disarm();
+    for (std::unique_ptr<InterruptCleanup> &cleanup : m_cleanups)
+        cleanup.reset();
 }
 
 void ReplacementFile::removeStale(const QString &target)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "InterruptCleanup.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,7 +10,7 @@
 // The new file that replaces an existing one: written beside it as ".NAME.XXXXXX" (so that the
 // final rename stays on one file system) and renamed onto it when complete, with the owner, group
 // and mode of the file it replaces. It goes away with the journal SQLite keeps beside it when the
-// work fails, when SIGINT, SIGTERM or SIGHUP ends the program, and, left by a process that died
+// work fails, when a signal ends the program (see InterruptCleanup), and, left by a process that died
 // otherwise, at the next replacement of the same file: a file of a running process is locked.
 class ReplacementFile
 {
@@ -34,4 +36,5 @@ private:
     QString m_shownName;
     QString m_fileName;
     int m_descriptor = -1; // open and locked while the file is written
+    std::unique_ptr<InterruptCleanup> m_cleanups[2]; // its journal and the file, while not committed
 };

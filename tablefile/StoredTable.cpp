@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TableColumns.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -121,23 +122,20 @@ StoredTable StoredTable::read(SQLite::Database &db, const QString &fileName, con
     result.m_name = table;
     result.m_keyField = keyField;
 
-    QStringList ownColumns;
-    QList<std::optional<QVariant>> ownDefaults;
-    SQLite::Statement info(db, "SELECT name, dflt_value FROM pragma_table_info(?)");
-    info.bind(1, table.toStdString());
-    const QStringList known = QStringList{keyField} + Schema::CountryFileFields + QStringList{Schema::Field::Memo};
-    while (info.executeStep()) {
-        const QString name = QString::fromUtf8(info.getColumn(0).getText());
-        result.m_columns.insert(name.toUpper(), name);
-        if (!known.contains(name, Qt::CaseInsensitive)) {
-            ownColumns << name;
-            ownDefaults << literalDefault(columnValue(info.getColumn(1)));
-        }
-    }
+    const TableColumns columns = TableColumns::read(db, table);
+    result.m_columns = columns;
     if (!result.exists())
         return result;
-    if (!result.has(keyField))
-        throw Error(u"%1: the table %2 has no field '%3'"_s.arg(fileName, table, keyField));
+    columns.requireKey(fileName, keyField);
+    QStringList ownColumns;
+    QList<std::optional<QVariant>> ownDefaults;
+    const QStringList known = QStringList{keyField} + Schema::CountryFileFields + QStringList{Schema::Field::Memo};
+    for (qsizetype i = 0; i < columns.names().size(); ++i) {
+        if (!known.contains(columns.names()[i], Qt::CaseInsensitive)) {
+            ownColumns << columns.names()[i];
+            ownDefaults << literalDefault(columns.declaredDefaults()[i]);
+        }
+    }
 
     // key, the country-file fields the table has, F7, then the user's own columns.
     const QStringList fields = result.countryFileFields();

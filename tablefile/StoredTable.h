@@ -2,6 +2,8 @@
 #pragma once
 
 #include "CountryFile.h"
+#include "Error.h"
+#include "TableColumns.h"
 
 #include <QHash>
 #include <QList>
@@ -37,16 +39,16 @@ class StoredTable
 public:
     // Reads the table named table of db, whose key field is keyField (Prefix or Call). A table that
     // does not exist reads as empty, with exists() false. Throws Error "FILE: the table NAME has no
-    // field 'KEY'" for a table without its key.
+    // field KEY" (MissingKeyField) for a table without its key.
     static StoredTable read(SQLite::Database &db, const QString &fileName, const QString &table,
                             const QString &keyField);
 
-    bool exists() const { return !m_columns.isEmpty(); }
+    bool exists() const { return m_columns.exists(); }
     QString name() const { return m_name; }
     QString keyField() const { return m_keyField; }
     // The table's own spelling of a field, found without regard to case; empty when it lacks it.
-    QString column(const QString &field) const { return m_columns.value(field.toUpper()); }
-    bool has(const QString &field) const { return m_columns.contains(field.toUpper()); }
+    QString column(const QString &field) const { return m_columns.column(field); }
+    bool has(const QString &field) const { return m_columns.has(field); }
     // The country-file fields the table has, in table order of the schema.
     QStringList countryFileFields() const;
 
@@ -55,6 +57,6 @@ public:
 private:
     QString m_name;
     QString m_keyField;
-    QHash<QString, QString> m_columns; // upper-case name → the table's spelling
+    TableColumns m_columns;
     QList<StoredRow> m_rows;
 };

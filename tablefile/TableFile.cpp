@@ -4,6 +4,12 @@
 #include "Error.h"
 #include "Schema.h"
 #include "SqlIdentifier.h"
+#include "SqlValue.h"
+#include "Table.h"
+#include "TableColumns.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,47 +33,49 @@ SQLite::Database open(const QString &fileName, int flags)
                 fileName, given.filePath()));
         throw Error(u"%1: no such table file"_s.arg(fileName));
     }
-    return SQLite::Database(QFile::encodeName(fileName).toStdString(), flags, 5000);
+    try {
+        return SQLite::Database(QFile::encodeName(fileName).toStdString(), flags, 5000);
+    } catch (const SQLite::Exception &e) {
+        throw engineError(fileName, e);
+    }
 }
 
 Tables read(SQLite::Database &db, const QString &fileName)
 {
-    requirePrefixTable(db, fileName);
-    return Tables{StoredTable::read(db, fileName, tableName(fileName), Schema::Field::Prefix),
+    const QString prefixes = prefixTable(db, fileName);
+    return Tables{StoredTable::read(db, fileName, prefixes, Schema::Field::Prefix),
                   StoredTable::read(db, fileName, Schema::ExactCallTable, Schema::ExactCallField::Call)};
 }
 
-void requirePrefixTable(SQLite::Database &db, const QString &fileName)
+QString prefixTable(SQLite::Database &db, const QString &fileName)
 {
-    const QString table = tableName(fileName);
-    SQLite::Statement columns(db, "SELECT count(*) FROM pragma_table_info(?)");
-    columns.bind(1, table.toStdString());
-    if (!columns.executeStep() || columns.getColumn(0).getInt() == 0)
-        throw noTableError(fileName);
-}
-
-Error noTableError(const QString &fileName)
-{
-    return Error(u"%1: the file holds no table %2: a table file holds the table named after the file"_s.arg(
-        fileName, tableName(fileName)));
+    const QString wanted = Table::tableNameIn(fileName);
+    QString table;
+    try {
+        table = storedTableName(db, wanted); // the first read: it also tells a file that is no database
+    } catch (const SQLite::Exception &e) {
+        if (const int code = e.getErrorCode() & 0xff; code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw NotATableFile(engineError(fileName, e).message());
+        throw;
+    }
+    if (table.isEmpty())
+        throw NotATableFile(u"%1: the file holds no table %2: a table file holds the table named after the file"_s.arg(
+            fileName, wanted));
+    return table;
 }
 
 EntityCount entityCount(SQLite::Database &db, const QString &fileName)
 {
     EntityCount count;
-    const auto has = [&](const QString &table, const QString &field) {
-        SQLite::Statement column(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
-        column.bind(1, table.toStdString());
-        column.bind(2, field.toStdString());
-        return column.executeStep();
-    };
-    for (const QString &table : {tableName(fileName), Schema::ExactCallTable}) {
-        if (!has(table, Schema::Field::Country))
+    for (const QString &table : {Table::tableNameIn(fileName), Schema::ExactCallTable}) {
+        const TableColumns columns = TableColumns::read(db, table);
+        if (!columns.has(Schema::Field::Country))
             continue;
-        const QString dxcc = has(table, Schema::Field::Dxcc) ? quotedIdentifier(Schema::Field::Dxcc) : u"NULL"_s;
-        SQLite::Statement rows(db, u"SELECT %1, %2 IS NOT NULL FROM %3"_s
-                                       .arg(quotedIdentifier(Schema::Field::Country), dxcc, quotedIdentifier(table))
-                                       .toStdString());
+        const QString dxcc = columns.has(Schema::Field::Dxcc) ? quotedIdentifier(columns.column(Schema::Field::Dxcc))
+                                                              : u"NULL"_s;
+        SQLite::Statement rows(db, utf8(u"SELECT %1, %2 IS NOT NULL FROM %3"_s.arg(
+                                       quotedIdentifier(columns.column(Schema::Field::Country)), dxcc,
+                                       quotedIdentifier(table))));
         while (rows.executeStep()) {
             const SQLite::Column country = rows.getColumn(0);
             count.add(country.isNull() ? QString() : QString::fromUtf8(country.getText()), rows.getColumn(1).getInt());
@@ -86,9 +94,19 @@ QString realFile(const QString &fileName)
     return file.absoluteFilePath();
 }
 
-QString tableName(const QString &fileName)
+void checkWritable(const QString &fileName)
 {
-    return QFileInfo(fileName).completeBaseName();
+    const QFileInfo file(realFile(fileName));
+    if (!Table::isWritablePath(file.filePath()))
+        throw Error(u"%1: the table file is read-only"_s.arg(fileName));
+    if (!Table::isWritablePath(file.absolutePath()))
+        throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(
+            fileName, file.absolutePath()));
+}
+
+Error engineError(const QString &fileName, const std::exception &error)
+{
+    return Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(error.what())));
 }
 
 } // namespace TableFile

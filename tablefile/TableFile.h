@@ -8,16 +8,19 @@
 
 #include <QString>
 
-// An existing table file as the commands open it.
+// An existing table file as the commands open it: the one way the companion opens a table file,
+// tells whether it holds a table and says that it cannot be written.
 namespace TableFile {
 
-// Opens fileName (SQLite::OPEN_READONLY or OPEN_READWRITE), waiting a while for a program that is
-// writing it at the same moment. Throws Error "FILE: no such table file" when there is no file, and
-// says so when the name is a folder's or the ".db" added to a file's name found nothing.
+// Opens fileName (SQLite::OPEN_READONLY or OPEN_READWRITE, with OPEN_NOMUTEX for a reader of one
+// thread), its name in the system's encoding, waiting a while for a program that is writing it at
+// the same moment. Throws Error "FILE: no such table file" when there is no file, and says so when
+// the name is a folder's or the ".db" added to a file's name found nothing; "FILE: <the engine's
+// message>" when the engine cannot open it.
 SQLite::Database open(const QString &fileName, int flags);
 
 // The prefix table (named like the file) and the exact calls of an open table file. Throws
-// noTableError when the prefix table is missing.
+// the Error of prefixTable when the prefix table is missing.
 struct Tables
 {
     StoredTable prefixes;
@@ -25,11 +28,19 @@ struct Tables
 };
 Tables read(SQLite::Database &db, const QString &fileName);
 
-// Throws the same Error as read() when the prefix table is missing, without reading its rows.
-void requirePrefixTable(SQLite::Database &db, const QString &fileName);
+// A file that is there but holds no table: no database, a damaged one, or one without the table
+// named after the file. --replace may make a table of it; no other failure allows that.
+class NotATableFile : public Error
+{
+public:
+    using Error::Error;
+};
 
-// "FILE: the file holds no table NAME: a table file holds the table named after the file"
-Error noTableError(const QString &fileName);
+// The prefix table of the open table file fileName, as the file spells it. Throws NotATableFile
+// "FILE: the file holds no table NAME: a table file holds the table named after the file" when it
+// is missing, or "FILE: <the engine's message>" when the file is no database or a damaged one;
+// any other failure of the engine (a file another program holds locked) as SQLite::Exception.
+QString prefixTable(SQLite::Database &db, const QString &fileName);
 
 // The entities the rows of the prefix table and ExactCalls name (see EntityCount); a table without
 // Country names none, a table without DXCC numbers none of them.
@@ -39,7 +50,12 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName);
 // written and whose folder holds the journal. fileName itself when it is no link.
 QString realFile(const QString &fileName);
 
-// The table name that the file of this name holds: "DXCC22.db" holds "DXCC22".
-QString tableName(const QString &fileName);
+// Throws Error when the existing table file cannot be changed: the file behind any symbolic
+// link, or its folder (where the journal of a change or the replacing file lies), is read-only
+// (by the window's rule, Table::isWritablePath).
+void checkWritable(const QString &fileName);
+
+// "FILE: MESSAGE" for an exception of the database engine about the file.
+Error engineError(const QString &fileName, const std::exception &error);
 
 } // namespace TableFile

@@ -111,6 +111,9 @@ private slots:
     void linkInAReadOnlyFolder();
     void readOnlyTableRefused_data();
     void readOnlyTableRefused();
+    void tableWithoutWriteBitsRefused_data();
+    void tableWithoutWriteBitsRefused();
+    void lockedTableNotReplaced();
     void interruptedReplaceLeavesNothing();
     void staleFilesRemoved_data();
     void staleFilesRemoved();
@@ -564,6 +567,56 @@ void TestPrefixbookCli::readOnlyTableRefused()
     QCOMPARE(cli.exitCode, 1);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::tableWithoutWriteBitsRefused_data()
+{
+    readOnlyTableRefused_data();
+}
+
+void TestPrefixbookCli::tableWithoutWriteBitsRefused()
+{
+    // Made read-only, a table stays so for whoever runs the import, root too (as in the window).
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
+    QVERIFY(writeFile(source, entities(10, "VER20250930")));
+    QCOMPARE(::chmod(QFile::encodeName(table).constData(), 0444), 0);
+    const QByteArray before = contents(table);
+
+    const Run cli = run(QStringList{u"import"_s} + options + QStringList{source, table});
+    QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
+    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(contents(table), before);
+    QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::lockedTableNotReplaced()
+{
+    // A table another program holds locked is no file --replace may make a table of, and its
+    // numbers are not lost to a cty.dat: the import waits, then fails with the engine's reason.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString csv = dir.filePath(u"cty.csv"_s);
+    const QString dat = dir.filePath(u"cty.dat"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(csv, countryFile));
+    QVERIFY(writeFile(dat, "England: 14: 27: EU: 52.77: 1.47: 0.0: G:\n    G,2E,M;\n"));
+    QCOMPARE(run({u"import"_s, csv, table}).exitCode, 0);
+    const QByteArray before = contents(table);
+
+    SQLite::Database other(QFile::encodeName(table).toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    const Run replace = run({u"import"_s, u"--replace"_s, dat, table});
+    other.exec("ROLLBACK");
+    QCOMPARE(replace.err, u"prefixbook-cli: %1: database is locked\n"_s.arg(table));
+    QCOMPARE(replace.exitCode, 1);
+    QCOMPARE(contents(table), before);
+    QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s, u"cty.dat"_s}));
 }
 
 void TestPrefixbookCli::interruptedReplaceLeavesNothing()

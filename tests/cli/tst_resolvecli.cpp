@@ -3,6 +3,8 @@
 // file's errors, which every command that reads a table shares.
 #include "CliRun.h"
 #include "CountryFileTable.h"
+#include "Error.h"
+#include "PlaceRowReader.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -29,6 +31,7 @@ private slots:
     void exitCode();
     void tableFileErrors_data();
     void tableFileErrors();
+    void lockedTableNamesTheFile();
 
 private:
     CliRun resolve(const QStringList &arguments, const QByteArray &input = {}) const
@@ -216,9 +219,24 @@ void TestResolveCli::tableFileErrors()
     const CliRun run(QStringList{command, u"--table"_s, dir.filePath(u"DXCC22"_s), u"W1ABC"_s});
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.output.isEmpty());
-    QEXPECT_FAIL("lookup: no Prefix", "lookup says \"Field 'Prefix' not found\", naming neither the file nor the table",
-                 Abort);
     QCOMPARE(run.err, u"prefixbook-cli: "_s + message.arg(path) + u'\n');
+}
+
+void TestResolveCli::lockedTableNamesTheFile()
+{
+    // Whether the file holds the exact calls is asked after the reader opened it: a table another
+    // program locked in between is told as every other failure, in one line naming the file.
+    const PlaceRowReader reader(m_table->path());
+    SQLite::Database other(m_table->path().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    QString message;
+    try {
+        reader.hasTable(u"ExactCalls"_s);
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    other.exec("ROLLBACK");
+    QCOMPARE(message, m_table->path() + u": database is locked"_s);
 }
 
 QTEST_APPLESS_MAIN(TestResolveCli)

@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "CountryFile.h"
 #include "PlanReport.h"
+#include "RefreshPlanner.h"
 #include "TableWriter.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -75,10 +76,10 @@ void TestRefresh::planThenRefresh()
     const QString table = makeTable(dir);
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
     const PrefixRecords records = file.records();
-    const TableWriter::Refresh how{file.numbered(), false};
+    const RefreshOptions how{file.numbered(), false};
     const QByteArray before = contents(table);
 
-    const RefreshPlan plan = TableWriter::plan(table, records, how);
+    const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
     QCOMPARE(contents(table), before);
     QCOMPARE(PlanReport::summary(plan),
              u"prefixes: added 2, updated 5, kept 1, removed 0, unchanged 2; exact calls: added 1, updated 1, "
@@ -120,7 +121,7 @@ void TestRefresh::planThenRefresh()
              std::string("VER20250930 newer"));
 
     // Once applied, the same file changes nothing more.
-    QVERIFY(TableWriter::plan(table, records, how).changesNothing());
+    QVERIFY(RefreshPlanner::plan(table, records, how).changesNothing());
 }
 
 void TestRefresh::prune_data()

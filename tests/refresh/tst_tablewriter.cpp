@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "Schema.h"
 #include "FileContents.h"
+#include "Table.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 
@@ -78,7 +79,7 @@ void TestTableWriter::tableNameFromFile_data()
 void TestTableWriter::tableNameFromFile()
 {
     QFETCH(QString, fileName);
-    QTEST(TableFile::tableName(fileName), "table");
+    QTEST(Table::tableNameIn(fileName), "table");
 }
 
 void TestTableWriter::writesRecords()
@@ -213,7 +214,7 @@ void TestTableWriter::refreshFailures_data()
     QTest::newRow("no such table") << QByteArray("CREATE TABLE Other (Prefix TEXT)")
                                    << u"the file holds no table DXCC22: a table file holds the table named after the file"_s;
     QTest::newRow("no Prefix field") << QByteArray("CREATE TABLE DXCC22 (Call TEXT, CQ INTEGER)")
-                                     << u"the table DXCC22 has no field 'Prefix'"_s;
+                                     << u"the table DXCC22 has no field Prefix"_s;
     // The update of G goes through before the new GM breaks the user's own rule: all is undone.
     QTest::newRow("a user's constraint fails halfway")
         << QByteArray("CREATE TABLE DXCC22 (Prefix TEXT PRIMARY KEY, CQ INTEGER, Owner TEXT NOT NULL);"
