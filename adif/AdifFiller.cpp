@@ -21,7 +21,8 @@ namespace {
 
 // The fields filled, as ADIF names them, and the place field each comes from.
 constexpr std::array<std::string_view, 5> FieldNames{"DXCC", "COUNTRY", "CQZ", "ITUZ", "CONT"};
-constexpr std::array<size_t, 5> PlaceFields{1, 0, 3, 4, 2};
+constexpr std::array<PlaceField::Index, 5> PlaceFields{PlaceField::Dxcc, PlaceField::Country, PlaceField::Cq,
+                                                   PlaceField::Itu, PlaceField::Continent};
 constexpr size_t FilledFields = FieldNames.size();
 constexpr size_t Dxcc = 0, Country = 1, Continent = 4;
 constexpr size_t CallField = FilledFields; // found beside them
@@ -40,7 +41,7 @@ constexpr uint64_t packedName(std::string_view name)
 }
 
 // Which of the filled fields a name is (NoField for none), or CallField.
-size_t fieldOf(std::string_view name)
+[[gnu::always_inline]] inline size_t fieldOf(std::string_view name)
 {
     static constexpr std::array<uint64_t, FilledFields> Packed{packedName(FieldNames[0]), packedName(FieldNames[1]),
                                                                packedName(FieldNames[2]), packedName(FieldNames[3]),

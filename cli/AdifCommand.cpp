@@ -124,5 +124,5 @@ int adifCommand(const CommandContext &context)
     } catch (const Error &e) {
         error(err, e.message());
     }
-    return Usage;
+    return BatchError;
 }

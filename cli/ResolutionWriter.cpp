@@ -44,7 +44,7 @@ CallResolver::Place noEntity(std::string_view match)
 {
     CallResolver::Place place;
     place.key = match;
-    place.fields[1] = {TableValue::Kind::Number, "0"};
+    place.fields[PlaceField::Dxcc] = {TableValue::Kind::Number, "0"};
     return place;
 }
 
