@@ -95,9 +95,9 @@ public:
     }
 
     // The header fields shared by both formats, in the order of cty.dat.
-    Place place(const QStringList &fields, int line) const
+    Location place(const QStringList &fields, int line) const
     {
-        Place p;
+        Location p;
         p.cqZone = cqZone(fields[0], line);
         p.ituZone = ituZone(fields[1], line);
         p.continent = continent(fields[2], line);
@@ -141,7 +141,7 @@ public:
         if (!exactCall && body.size() > maxPrefixLength)
             fail(line, u"prefix '%1' is longer than %2 characters"_s.arg(body).arg(maxPrefixLength));
 
-        Place p = entity.place;
+        Location p = entity.place;
         while (pos < token.size()) {
             const QChar open = token[pos];
             const QChar close = open == u'(' ? u')'

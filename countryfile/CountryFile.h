@@ -12,7 +12,7 @@ class QIODevice;
 
 // Where an entity or one of its prefixes lies, in the table's conventions: north, east and
 // time zones east of Greenwich are positive (the country files write west as positive).
-struct Place
+struct Location
 {
     QString continent; // AF, AN, AS, EU, NA, OC or SA
     int cqZone = 0;
@@ -21,14 +21,14 @@ struct Place
     double longitude = 0; // degrees
     double utcOffset = 0; // hours
 
-    bool operator==(const Place &) const = default;
+    bool operator==(const Location &) const = default;
 };
 
 // A prefix of an entity, with the entity's place changed by the prefix's own overrides.
 struct CountryPrefix
 {
     QString prefix; // as written, without its overrides
-    Place place;
+    Location place;
     int line = 0;
 
     bool operator==(const CountryPrefix &) const = default;
@@ -41,7 +41,7 @@ struct Entity
     QString primaryPrefix;   // without the '*' mark
     std::optional<int> dxcc; // cty.dat carries no entity numbers
     bool listOnly = false;   // marked '*': an entity of the WAE or other award lists, not of DXCC
-    Place place;
+    Location place;
     QList<CountryPrefix> prefixes;
     QList<CountryPrefix> exactCalls; // "=CALL" entries (without the '='): single callsigns, not prefixes;
                                      // the version marker "=VERyyyymmdd" is not one of them
@@ -54,7 +54,7 @@ struct PrefixRecord
     QString prefix;
     QString country;
     std::optional<int> dxcc;
-    Place place;
+    Location place;
     QString card; // the memo F7
     bool listOnly = false; // of an entity marked '*'
 
@@ -125,7 +125,7 @@ public:
     // The version marker "VERyyyymmdd" the file carries as "=VERyyyymmdd", or empty.
     QString version() const { return m_version; }
     // Whether the file numbers its entities (cty.csv does, cty.dat does not).
-    bool numbered() const { return m_format == Format::Csv; }
+    bool carriesDxccNumbers() const { return m_format == Format::Csv; }
     const QList<Entity> &entities() const { return m_entities; }
 
     // One record per prefix, and one per exact callsign, each case-insensitively unique. An entry

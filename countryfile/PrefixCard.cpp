@@ -38,7 +38,7 @@ QString continentName(const QString &code)
 
 } // namespace
 
-QString prefixCard(const Entity &entity, const Place &place)
+QString prefixCard(const Entity &entity, const Location &place)
 {
     QStringList lines{entity.name};
     if (entity.listOnly && entity.dxcc)
@@ -63,7 +63,7 @@ QString prefixCard(const PrefixRecord &record)
     return prefixCard(entity, record.place);
 }
 
-bool isPrefixCard(const QString &text, const QString &country, std::optional<int> dxcc, const Place &place)
+bool isPrefixCard(const QString &text, const QString &country, std::optional<int> dxcc, const Location &place)
 {
     if (!text.startsWith(country + u'\n'))
         return false;

@@ -87,7 +87,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         say(u"%1: %2 is older than the table's %3\n"_s.arg(source, file.version(), versionText(before->record)));
 
     if (!exists || options.replace) {
-        if (before && !file.numbered()) {
+        if (before && !file.carriesDxccNumbers()) {
             try {
                 records = RefreshPlanner::withTableNumbers(table, records); // the table replaced numbers them
             } catch (const MissingKeyField &) {
@@ -118,7 +118,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         return;
     }
 
-    const RefreshOptions how{file.numbered(), options.prune};
+    const RefreshOptions how{file.carriesDxccNumbers(), options.prune};
     if (options.dryRun) {
         const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
         say(u"%1: dry run, nothing written: %2 (%3; the table holds %4)\n"_s.arg(table, source, versionOf(file),
@@ -132,7 +132,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
                                                                 versionText(plan.before))
         + PlanReport::summary(plan) + u'\n');
-    if (!file.numbered()) {
+    if (!file.carriesDxccNumbers()) {
         try {
             SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
             reportUnnumbered(TableFile::entityCount(db, table), table, say);

@@ -59,7 +59,7 @@ std::optional<double> number(const QVariant &value)
 }
 
 // The row's place, when every field of it is there.
-std::optional<Place> placeOf(const StoredRow &row)
+std::optional<Location> locationOf(const StoredRow &row)
 {
     const auto cq = number(row.value(Schema::Field::Cq));
     const auto itu = number(row.value(Schema::Field::Itu));
@@ -69,7 +69,7 @@ std::optional<Place> placeOf(const StoredRow &row)
     const QVariant continent = row.value(Schema::Field::Continent);
     if (!cq || !itu || !latitude || !longitude || !utc || continent.typeId() != QMetaType::QString)
         return std::nullopt;
-    return Place{continent.toString(), int(*cq), int(*itu), *latitude, *longitude, *utc};
+    return Location{continent.toString(), int(*cq), int(*itu), *latitude, *longitude, *utc};
 }
 
 bool hasGeneratedCard(const StoredRow &row)
@@ -79,7 +79,7 @@ bool hasGeneratedCard(const StoredRow &row)
     const QVariant dxcc = row.value(Schema::Field::Dxcc);
     if (!dxcc.isNull() && dxcc.typeId() != QMetaType::LongLong)
         return false;
-    const std::optional<Place> place = placeOf(row);
+    const std::optional<Location> place = locationOf(row);
     return place && isPrefixCard(row.memo.toString(), row.country(), row.dxcc(), *place);
 }
 

@@ -76,7 +76,7 @@ void TestRefresh::planThenRefresh()
     const QString table = makeTable(dir);
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
     const PrefixRecords records = file.records();
-    const RefreshOptions how{file.numbered(), false};
+    const RefreshOptions how{file.carriesDxccNumbers(), false};
     const QByteArray before = contents(table);
 
     const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
@@ -156,7 +156,7 @@ void TestRefresh::prune()
     const QString table = makeTable(dir, changes.constData());
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
 
-    TableWriter::refresh(table, file.records(), {file.numbered(), true});
+    TableWriter::refresh(table, file.records(), {file.carriesDxccNumbers(), true});
     QStringList left;
     SQLite::Database db(QFile::encodeName(table).toStdString());
     SQLite::Statement query(db, "SELECT Prefix FROM DXCC22 WHERE Prefix = 'BC' UNION ALL "

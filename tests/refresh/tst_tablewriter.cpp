@@ -19,7 +19,7 @@ namespace {
 
 PrefixRecord record(const QString &prefix, const QString &country, std::optional<int> dxcc, int cqZone = 14)
 {
-    return PrefixRecord{prefix, country, dxcc, Place{u"EU"_s, cqZone, 27, 52.77, -1.47, 0.0}, country + u"\ncard"_s};
+    return PrefixRecord{prefix, country, dxcc, Location{u"EU"_s, cqZone, 27, 52.77, -1.47, 0.0}, country + u"\ncard"_s};
 }
 
 // Every row of the table as "field=value|..." in prefix order, NULL written as such.
