@@ -81,7 +81,6 @@ int adifCommand(const CommandContext &context)
         return usageError(err, u"adif takes IN and OUT, not '%1'"_s.arg(files[2]));
     std::FILE *const input = context.input;
     std::FILE *const output = context.output;
-    context.out.flush(); // before the log, which goes straight to output
     const QString in = files.value(0, standardStream);
     const QString out = files.value(1, standardStream);
     const QString inName = in == standardStream ? u"standard input"_s : in;

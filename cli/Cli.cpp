@@ -3,13 +3,13 @@
 
 #include "Commands.h"
 #include "CommandLine.h"
+#include "TextOutput.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include <QFileDevice>
 #include <QHash>
 #include <QTextStream>
 
@@ -18,7 +18,7 @@ using namespace CommandLine;
 
 namespace {
 
-int runCommand(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
+int runCommand(const QStringList &arguments, const QString &programDir, TextOutput &out, QTextStream &err,
                std::FILE *input, std::FILE *output)
 {
     if (arguments.isEmpty())
@@ -48,16 +48,13 @@ int runCommand(const QStringList &arguments, const QString &programDir, QTextStr
     return run.value(command->name)(CommandContext{*parsed, programDir, out, err, input, output});
 }
 
-// Why standard output, through either channel, lost something the command wrote, in the system's
-// words; nothing when all of it went out. A full disk may show only here: writes
-// are buffered, and the commands print as they go.
-std::optional<QString> outputFailure(QTextStream &out, std::FILE *output)
+// Why standard output lost something the command wrote, in the system's words; nothing when all
+// of it went out. A full disk may show only here: writes are buffered, and the commands print as
+// they go.
+std::optional<QString> outputFailure(const TextOutput &text, std::FILE *output)
 {
-    out.flush();
-    if (out.status() == QTextStream::WriteFailed) {
-        const auto *device = qobject_cast<const QFileDevice *>(out.device());
-        return device ? device->errorString() : QString::fromLocal8Bit(std::strerror(EIO));
-    }
+    if (text.error() != 0)
+        return QString::fromLocal8Bit(std::strerror(text.error()));
     errno = 0;
     const bool flushed = std::fflush(output) == 0;
     if (flushed && !std::ferror(output))
@@ -68,9 +65,10 @@ std::optional<QString> outputFailure(QTextStream &out, std::FILE *output)
 
 } // namespace
 
-int runCli(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
-           std::FILE *input, std::FILE *output)
+int runCli(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input,
+           std::FILE *output)
 {
+    TextOutput out(output);
     const int exitCode = runCommand(arguments, programDir, out, err, input, output);
     const std::optional<QString> failure = outputFailure(out, output);
     // A command that ended with this code has said why already, a failed write included.

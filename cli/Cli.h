@@ -10,8 +10,9 @@ class QTextStream;
 
 // prefixbook-cli: arguments without the program's name; programDir is where the default table
 // lies. Returns the exit code (CommandLine::ExitCode): 0 done, 1 failed (for lookup, resolve and
-// adif: some input got no answer), 2 wrong usage (for lookup, resolve and adif: any error). Batch lookups read input and write output directly, for speed. Both
-// channels to standard output, out and output, are flushed at the end: a write that failed
-// there, or earlier, is an error (2), "prefixbook-cli: cannot write the output: REASON".
-int runCli(const QStringList &arguments, const QString &programDir, QTextStream &out, QTextStream &err,
-           std::FILE *input = stdin, std::FILE *output = stdout);
+// adif: some input got no answer), 2 wrong usage (for lookup, resolve and adif: any error).
+// Everything a command prints goes into output, text and batch lines alike, messages into err.
+// output is flushed at the end: a write that failed there, or earlier, is an error (2),
+// "prefixbook-cli: cannot write the output: REASON".
+int runCli(const QStringList &arguments, const QString &programDir, QTextStream &err, std::FILE *input = stdin,
+           std::FILE *output = stdout);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "TextOutput.h"
 
 #include <QString>
 
@@ -10,13 +11,13 @@
 class QTextStream;
 
 // What a command of prefixbook-cli is given: its arguments, parsed by its table, where the
-// default table lies, and the program's channels. Batch commands read input and write output
-// directly, for speed; the others write text to out. err takes messages.
+// default table lies, and the program's channels: input and output, out for text into output, err
+// for messages.
 struct CommandContext
 {
     const CommandLine::Arguments &arguments;
     QString programDir;
-    QTextStream &out;
+    TextOutput &out;
     QTextStream &err;
     std::FILE *input;
     std::FILE *output;

@@ -3,8 +3,8 @@
 
 #include "CountryFileImport.h"
 #include "TerminalProgress.h"
+#include "TextOutput.h"
 
-#include <QTextStream>
 
 #include <optional>
 
@@ -13,7 +13,7 @@
 class ImportReport
 {
 public:
-    explicit ImportReport(QTextStream &out) : m_out(out) {}
+    explicit ImportReport(TextOutput &out) : m_out(out) {}
 
     CountryFileImport::Say say()
     {
@@ -32,6 +32,6 @@ public:
     }
 
 private:
-    QTextStream &m_out;
+    TextOutput &m_out;
     std::optional<TerminalProgress> m_bar;
 };

@@ -24,7 +24,7 @@ QString rowsText(const StoredTable &table)
     return u"%1, %2 of them yours"_s.arg(table.rows().size()).arg(yours);
 }
 
-void info(const QString &fileName, QTextStream &out)
+void info(const QString &fileName, TextOutput &out)
 {
     SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
     SQLite::Transaction reading(db);

@@ -18,11 +18,9 @@ using namespace CommandLine;
 int lookupCommand(const CommandContext &context)
 {
     const QStringList &callsigns = context.arguments.operands;
-    QTextStream &out = context.out;
     QTextStream &err = context.err;
     std::FILE *const input = context.input;
     std::FILE *const output = context.output;
-    out.flush();
     const QString fileName = tableFile(context.arguments.value(u"--table"_s), context.programDir);
     try {
         {

@@ -28,7 +28,6 @@ int resolveCommand(const CommandContext &context)
     }
     std::FILE *const input = context.input;
     std::FILE *const output = context.output;
-    context.out.flush(); // before the answers, which go straight to output
 
     try {
         const PlaceRowReader file(tableFile(table, context.programDir));

@@ -56,7 +56,7 @@ CountryFile download(const Request &request)
     return countryFile;
 }
 
-int update(const Request &request, QTextStream &out, QTextStream &err)
+int update(const Request &request, TextOutput &out, QTextStream &err)
 {
     QElapsedTimer started;
     started.start();
@@ -92,7 +92,7 @@ int update(const Request &request, QTextStream &out, QTextStream &err)
 int updateCommand(const CommandContext &context)
 {
     const Arguments &arguments = context.arguments;
-    QTextStream &out = context.out;
+    TextOutput &out = context.out;
     QTextStream &err = context.err;
     if (!arguments.operands.isEmpty())
         return usageError(err, u"update takes no operand '%1'"_s.arg(arguments.operands[0]));

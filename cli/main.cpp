@@ -10,10 +10,9 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
     QTextStream err(stderr);
     try {
-        return runCli(app.arguments().mid(1), QCoreApplication::applicationDirPath(), out, err);
+        return runCli(app.arguments().mid(1), QCoreApplication::applicationDirPath(), err);
     } catch (const std::exception &e) {
         // A failure no command foresaw still ends in one line, not in std::terminate's abort.
         CommandLine::error(err, QString::fromUtf8(e.what()).simplified());

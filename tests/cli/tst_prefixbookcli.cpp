@@ -251,7 +251,7 @@ void TestPrefixbookCli::optionsAlikeInEveryCommand()
     QVERIFY(QDir::setCurrent(before));
     QTEST(result.exitCode, "exitCode");
     QTEST(result.err, "err");
-    QTEST(result.out + QString::fromUtf8(result.output), "out");
+    QTEST(result.out, "out");
 }
 
 // "prefixbook-cli COMMAND --help" (or -h) shows that command's usage, its paragraph of the whole

@@ -18,7 +18,7 @@ struct CliRun
 {
     int exitCode = -1;
     QByteArray output; // standard output, as bytes
-    QString out;       // what went through the text stream for standard output
+    QString out;       // the same, as text
     QString err;
 
     explicit CliRun(const QStringList &arguments, const QByteArray &input = {}, const QString &programDir = {})
@@ -39,14 +39,14 @@ private:
         char *outBuffer = nullptr;
         size_t outSize = 0;
         std::FILE *standardOutput = outFile ? outFile : open_memstream(&outBuffer, &outSize);
-        QTextStream consoleStream(&out), errorStream(&err);
-        exitCode = runCli(arguments, programDir, consoleStream, errorStream, in, standardOutput);
-        consoleStream.flush();
+        QTextStream errorStream(&err);
+        exitCode = runCli(arguments, programDir, errorStream, in, standardOutput);
         errorStream.flush();
         if (outFile)
             return;
         std::fclose(standardOutput);
         output = QByteArray(outBuffer, qsizetype(outSize));
+        out = QString::fromUtf8(output);
         std::free(outBuffer);
     }
 };
