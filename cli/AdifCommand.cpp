@@ -7,6 +7,7 @@
 #include "InterruptCleanup.h"
 #include "OutputFile.h"
 #include "PlaceRowReader.h"
+#include "VectorState.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -97,6 +98,7 @@ int adifCommand(const CommandContext &context)
             reportFile.isEmpty() ? nullptr : OutputFile::open(reportFile, output, u"the report"_s);
         AdifFiller filler(resolver, overwrite);
         std::string report;
+        clearUpperVectorState();
         const AdifFiller::Summary summary =
             filler.fill(log.stream(), inName, [&](std::string_view piece) { filled->write(piece); }, report);
         filled->finish();

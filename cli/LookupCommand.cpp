@@ -7,6 +7,7 @@
 #include "Table.h"
 #include "TableColumns.h"
 #include "TableFile.h"
+#include "VectorState.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -35,6 +36,7 @@ int lookupCommand(const CommandContext &context)
         table.open();
         BatchLookup batch(table);
         long long missing = 0;
+        clearUpperVectorState();
         if (callsigns.isEmpty()) {
             missing = batch.lookUpStream(input, output);
         } else {

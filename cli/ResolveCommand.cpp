@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Error.h"
 #include "ResolutionWriter.h"
+#include "VectorState.h"
 #include "PlaceRowReader.h"
 
 #include <QTextStream>
@@ -35,6 +36,7 @@ int resolveCommand(const CommandContext &context)
         ResolutionWriter writer(resolver, format);
         OutputBuffer out(output);
         long long unresolved = 0;
+        clearUpperVectorState();
         const auto resolve = [&](std::string_view callsign) {
             callsign = trimmedLine(callsign);
             const CallResolver::Resolution resolution = resolver.resolve(callsign);

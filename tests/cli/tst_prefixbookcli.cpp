@@ -216,20 +216,20 @@ void TestPrefixbookCli::optionsAlikeInEveryCommand_data()
     };
     for (const Command &command : commands) {
         const QString &name = command.name;
-        const auto row = [&](const char *what) { return qPrintable(u"%1: %2"_s.arg(name, QString::fromUtf8(what))); };
-        QTest::newRow(row("unknown option")) << QStringList{name, u"--bogus"_s} << 2
+        const auto row = [&](const char *what) { return (name + u": "_s + QString::fromUtf8(what)).toUtf8(); };
+        QTest::newRow(row("unknown option").constData()) << QStringList{name, u"--bogus"_s} << 2
                                              << usage(u"unknown option '--bogus'"_s) << QString();
-        QTest::newRow(row("an option taking no value given one"))
+        QTest::newRow(row("an option taking no value given one").constData())
             << QStringList{name, u"--help=yes"_s} << 2 << usage(u"unknown option '--help=yes'"_s) << QString();
         // import's TABLE is an operand: --table is none of its options.
-        QTest::newRow(row("missing value"))
+        QTest::newRow(row("missing value").constData())
             << QStringList{name, u"--table"_s} << 2
             << usage(command.table.isEmpty() ? u"unknown option '--table'"_s : u"--table needs a TABLE"_s)
             << QString();
-        QTest::newRow(row("-- before an operand"))
+        QTest::newRow(row("-- before an operand").constData())
             << QStringList{name} + command.table + QStringList{u"--"_s, u"--bogus"_s} << command.afterDashesCode
             << command.afterDashes << command.afterDashesOut;
-        QTest::newRow(row("- as an operand"))
+        QTest::newRow(row("- as an operand").constData())
             << QStringList{name} + command.table + QStringList{u"-"_s} << command.dashCode << command.dash
             << command.dashOut;
     }
