@@ -30,30 +30,48 @@ struct Request
     Download::Limits limits;
 };
 
+struct Fetched
+{
+    std::optional<CountryFile> file; // none when the server answered that the file is unchanged
+    HttpValidators validators;
+};
+
+// What the table's record lets the request ask with: the validators of the file last fetched from
+// this same address, unless --force wants the file whatever it is.
+HttpValidators conditionsFor(const Request &request, const std::optional<Provenance> &before)
+{
+    if (!before || request.options.force || before->source != request.address())
+        return {};
+    return before->validators;
+}
+
 // The whole download, checked before anything is written: a country file with a version marker.
-CountryFile download(const Request &request)
+Fetched download(const Request &request, const HttpValidators &conditions)
 {
     QTemporaryFile file;
     if (!file.open())
         throw Error(u"cannot download %1: cannot create a temporary file: %2"_s.arg(request.address(),
                                                                                     file.errorString()));
+    Download::Answer answer;
     {
         // Written unbuffered: a buffered write that fills the disk loses the system's reason.
         QFile target;
         target.open(file.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
         TerminalProgress progress;
-        Download::fetch(request.url, target, request.limits, [&](qint64 done, qint64 total) {
+        answer = Download::fetch(request.url, target, request.limits, conditions, [&](qint64 done, qint64 total) {
             if (total > 0)
                 progress.update(done, total);
         });
     }
+    if (answer.notModified)
+        return Fetched{std::nullopt, answer.validators};
     if (file.size() == 0)
         throw Error(u"cannot download %1: the server sent an empty file"_s.arg(request.address()));
     file.seek(0);
     CountryFile countryFile = CountryFile::read(file, request.address());
     if (countryFile.version().isEmpty())
         throw Error(u"%1: the file carries no version marker (=VERyyyymmdd)"_s.arg(request.address()));
-    return countryFile;
+    return Fetched{std::move(countryFile), answer.validators};
 }
 
 int update(const Request &request, TextOutput &out, QTextStream &err)
@@ -64,8 +82,17 @@ int update(const Request &request, TextOutput &out, QTextStream &err)
     try {
         if (!request.options.dryRun)
             TableFile::checkWritable(request.table);
-        const CountryFile file = download(request);
+        const Fetched fetched = download(request, conditionsFor(request, before));
+        if (!fetched.file) {
+            // The server's word that the file last fetched from this address is unchanged.
+            out << u"%1: already current (%2)"_s.arg(request.table, versionText(before)) << '\n';
+            return Done;
+        }
+        const CountryFile &file = *fetched.file;
         const int newer = compareVersions(file.version(), before);
+        // A file of the table's version, even with validators other than the record's, leaves the
+        // table as it is: "already current" writes nothing, and the next refresh records the
+        // validators of its file.
         if (newer == 0 && !request.options.force) {
             out << u"%1: already current (%2)"_s.arg(request.table, file.version()) << '\n';
             return Done;
@@ -78,7 +105,7 @@ int update(const Request &request, TextOutput &out, QTextStream &err)
         }
         ImportReport report(out);
         CountryFileImport::run(file, request.address(), request.table, request.options, started, report.say(),
-                               report.progress());
+                               report.progress(), fetched.validators);
         return Done;
     } catch (const Error &e) {
         error(err, e.message());

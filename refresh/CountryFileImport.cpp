@@ -61,13 +61,13 @@ CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
 
 void CountryFileImport::run(const CountryFile &file, const QString &source, const QString &table,
                             const Options &options, const QElapsedTimer &started, const Say &say,
-                            const Progress &progress)
+                            const Progress &progress, const HttpValidators &validators)
 {
     PrefixRecords records = file.records();
     for (const SkippedPrefix &skipped : records.skipped)
         say(u"%1:%2: skipped prefix %3 of %4: already a prefix of %5\n"_s.arg(
             source, QString::number(skipped.line), skipped.prefix, skipped.entity, skipped.keptFor));
-    const Provenance provenance = Provenance::now(file.version(), source);
+    const Provenance provenance = Provenance::now(file.version(), source, validators);
 
     const bool exists = QFileInfo::exists(table);
     std::optional<TableState> before;

@@ -42,7 +42,9 @@ public:
 
     // Brings table up to file, read from source, and says what it did (or would do). A file that
     // names far fewer entities than a table that came from a country file is refused as cut off
-    // unless forced; one older than the table's is applied with a line that says so. Throws Error.
+    // unless forced; one older than the table's is applied with a line that says so. The record
+    // keeps the validators the server sent with the file, if any. Throws Error.
     static void run(const CountryFile &file, const QString &source, const QString &table, const Options &options,
-                    const QElapsedTimer &started, const Say &say, const Progress &progress = {});
+                    const QElapsedTimer &started, const Say &say, const Progress &progress = {},
+                    const HttpValidators &validators = {});
 };

@@ -29,7 +29,25 @@ struct Transfer
     qint64 stallMs = 0;
     QElapsedTimer sinceData; // since the last byte arrived, or the transfer began
     qint64 stalledMs = 0;    // how long no byte came before the transfer was ended for it
+    HttpValidators validators; // of the last response's headers (a redirect's are dropped)
 };
+
+size_t receiveHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *transfer = static_cast<Transfer *>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        transfer->validators = {}; // a new response begins: after a redirect, the file's own
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QString value = QString::fromLatin1(line.mid(colon + 1).trimmed());
+        if (name == "last-modified")
+            transfer->validators.lastModified = value;
+        else if (name == "etag")
+            transfer->validators.etag = value;
+    }
+    return size * count;
+}
 
 size_t receive(char *data, size_t size, size_t count, void *user)
 {
@@ -85,6 +103,8 @@ struct Curl
     decltype(&curl_easy_getinfo) getinfo = nullptr;
     decltype(&curl_easy_strerror) strerror = nullptr;
     decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 
     // Null when the library, one of its functions or its start is missing. Once per process,
     // before the first handle; the command line runs one thread.
@@ -106,7 +126,8 @@ private:
         if (!library.load() || !resolve(curl.globalInit, "curl_global_init") || !resolve(curl.easyInit, "curl_easy_init")
             || !resolve(curl.setopt, "curl_easy_setopt") || !resolve(curl.perform, "curl_easy_perform")
             || !resolve(curl.getinfo, "curl_easy_getinfo") || !resolve(curl.strerror, "curl_easy_strerror")
-            || !resolve(curl.cleanup, "curl_easy_cleanup") || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            || !resolve(curl.cleanup, "curl_easy_cleanup") || !resolve(curl.slistAppend, "curl_slist_append")
+            || !resolve(curl.slistFreeAll, "curl_slist_free_all") || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return nullptr;
         return &curl;
     }
@@ -133,9 +154,36 @@ private:
     std::unique_ptr<CURL, Cleanup> m_curl;
 };
 
+// The request's extra header lines, freed with the list.
+class HeaderList
+{
+public:
+    explicit HeaderList(const Curl &library) : m_library(library) {}
+    ~HeaderList()
+    {
+        if (m_list)
+            m_library.slistFreeAll(m_list);
+    }
+    HeaderList(const HeaderList &) = delete;
+    HeaderList &operator=(const HeaderList &) = delete;
+    bool append(const QByteArray &line)
+    {
+        curl_slist *longer = m_library.slistAppend(m_list, line.constData());
+        if (longer)
+            m_list = longer;
+        return longer != nullptr;
+    }
+    curl_slist *get() const { return m_list; }
+
+private:
+    const Curl &m_library;
+    curl_slist *m_list = nullptr;
+};
+
 } // namespace
 
-void Download::fetch(const QString &url, QIODevice &target, const Limits &limits, const Progress &progress)
+Download::Answer Download::fetch(const QString &url, QIODevice &target, const Limits &limits,
+                                 const HttpValidators &conditions, const Progress &progress)
 {
     // The address without "user:password@", in every message; libcurl's own texts scrubbed of it too.
     const QString shown = withoutUserInfo(url);
@@ -191,6 +239,20 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
     library.setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
     library.setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     library.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library.setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    library.setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    // The validators go back as the server sent them; one it cannot take as a header line (a line
+    // break in it) is not asked with.
+    HeaderList headers(library);
+    const auto condition = [&](const char *name, const QString &value) {
+        if (!value.isEmpty() && !value.contains(u'\r') && !value.contains(u'\n')
+            && !headers.append(QByteArray(name) + ": " + value.toLatin1()))
+            fail(u"libcurl cannot start"_s);
+    };
+    condition("If-None-Match", conditions.etag);
+    condition("If-Modified-Since", conditions.lastModified);
+    if (headers.get())
+        library.setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     transfer.sinceData.start();
     const CURLcode result = library.perform(curl);
@@ -216,6 +278,9 @@ void Download::fetch(const QString &url, QIODevice &target, const Limits &limits
             withoutUserInfo(QString::fromUtf8(effective))));
     if (result != CURLE_OK)
         fail(QString::fromUtf8(detail[0] ? detail : library.strerror(result)));
+    if (status == 304 && headers.get())
+        return Answer{true, transfer.validators};
     if (status != 200)
         fail(u"the server answered HTTP %1, not the file"_s.arg(status));
+    return Answer{false, transfer.validators};
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Provenance.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,14 @@ public:
     // Told how many bytes arrived of how many (0 while the server has not said).
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
-    // Writes the body of url into target. Throws Error "cannot download URL: what happened".
-    static void fetch(const QString &url, QIODevice &target, const Limits &limits, const Progress &progress = {});
+    struct Answer
+    {
+        bool notModified = false;  // the server answered 304 to the conditions: nothing was written
+        HttpValidators validators; // of the file sent, when the server gave them
+    };
+
+    // Writes the body of url into target; with conditions (validators of an earlier answer from
+    // url), asks for it only if it changed since. Throws Error "cannot download URL: what happened".
+    static Answer fetch(const QString &url, QIODevice &target, const Limits &limits,
+                        const HttpValidators &conditions = {}, const Progress &progress = {});
 };

@@ -32,7 +32,7 @@ QString createExactCallTable()
 
 QString createSourceTable()
 {
-    return u"CREATE TABLE %1 (Version TEXT, Source TEXT, Imported TEXT)"_s.arg(quotedIdentifier(SourceTable));
+    return u"CREATE TABLE %1 (Version TEXT, Source TEXT, Imported TEXT, LastModified TEXT, ETag TEXT)"_s.arg(quotedIdentifier(SourceTable));
 }
 
 } // namespace Schema

@@ -52,6 +52,10 @@ namespace SourceField {
 inline const QString Version = QStringLiteral("Version");   // the country file's marker, VERyyyymmdd
 inline const QString Source = QStringLiteral("Source");     // the file's path or URL
 inline const QString Imported = QStringLiteral("Imported"); // when, ISO 8601 UTC
+// The server's validators of the file fetched, for a conditional request by the next update; NULL
+// for a file read from disk or a server that sent none. Tables of older versions lack the columns.
+inline const QString LastModified = QStringLiteral("LastModified"); // the Last-Modified header as sent
+inline const QString ETag = QStringLiteral("ETag");                 // the ETag header as sent
 } // namespace SourceField
 QString createSourceTable();
 

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,31 +20,66 @@ QString text(const SQLite::Column &column)
     return column.isNull() ? QString() : QString::fromUtf8(column.getText());
 }
 
-QString sourceColumns()
+const QStringList &sourceFields()
 {
-    return u"%1, %2, %3"_s.arg(quotedIdentifier(Schema::SourceField::Version),
-                               quotedIdentifier(Schema::SourceField::Source),
-                               quotedIdentifier(Schema::SourceField::Imported));
+    static const QStringList fields{Schema::SourceField::Version, Schema::SourceField::Source,
+                                    Schema::SourceField::Imported, Schema::SourceField::LastModified,
+                                    Schema::SourceField::ETag};
+    return fields;
+}
+
+// The fields of sourceFields() the table has: a table made by an older version lacks the validators'.
+QStringList presentFields(SQLite::Database &db, const QString &table)
+{
+    SQLite::Statement columns(db, u"SELECT * FROM %1 LIMIT 0"_s.arg(table).toStdString());
+    QStringList present;
+    for (const QString &field : sourceFields()) {
+        for (int i = 0; i < columns.getColumnCount(); ++i) {
+            if (field.compare(QString::fromUtf8(columns.getColumnName(i)), Qt::CaseInsensitive) == 0) {
+                present << field;
+                break;
+            }
+        }
+    }
+    return present;
+}
+
+QString columnList(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << quotedIdentifier(field);
+    return quoted.join(u", "_s);
 }
 
 } // namespace
 
-Provenance Provenance::now(const QString &version, const QString &source)
+Provenance Provenance::now(const QString &version, const QString &source, const HttpValidators &validators)
 {
-    return Provenance{version, withoutUserInfo(source), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
+    return Provenance{version, withoutUserInfo(source), QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                      validators};
 }
 
 std::optional<Provenance> Provenance::read(SQLite::Database &db)
 {
     if (storedTableName(db, Schema::SourceTable).isEmpty())
         return std::nullopt;
+    const QString table = quotedIdentifier(Schema::SourceTable);
+    const QStringList fields = presentFields(db, table);
+    if (fields.isEmpty())
+        return std::nullopt;
     // One row is written; of a table changed by hand, the last one counts.
-    SQLite::Statement select(db, u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s
-                                     .arg(sourceColumns(), quotedIdentifier(Schema::SourceTable))
-                                     .toStdString());
+    SQLite::Statement select(
+        db, u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s.arg(columnList(fields), table).toStdString());
     if (!select.executeStep())
         return std::nullopt;
-    return Provenance{text(select.getColumn(0)), text(select.getColumn(1)), text(select.getColumn(2))};
+    const auto value = [&](const QString &field) {
+        const qsizetype index = fields.indexOf(field);
+        return index < 0 ? QString() : text(select.getColumn(int(index)));
+    };
+    return Provenance{value(Schema::SourceField::Version), value(Schema::SourceField::Source),
+                      value(Schema::SourceField::Imported),
+                      HttpValidators{value(Schema::SourceField::LastModified), value(Schema::SourceField::ETag)}};
 }
 
 void Provenance::write(SQLite::Database &db) const
@@ -51,8 +87,15 @@ void Provenance::write(SQLite::Database &db) const
     const QString table = quotedIdentifier(Schema::SourceTable);
     if (storedTableName(db, Schema::SourceTable).isEmpty())
         db.exec(Schema::createSourceTable().toStdString());
+    const QStringList present = presentFields(db, table);
+    for (const QString &field : sourceFields()) {
+        if (!present.contains(field))
+            db.exec(u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(table, quotedIdentifier(field)).toStdString());
+    }
     db.exec(u"DELETE FROM %1"_s.arg(table).toStdString());
-    SQLite::Statement insert(db, u"INSERT INTO %1 (%2) VALUES (?, ?, ?)"_s.arg(table, sourceColumns()).toStdString());
+    SQLite::Statement insert(db, u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)"_s
+                                     .arg(table, columnList(sourceFields()))
+                                     .toStdString());
     const auto bindText = [&](int index, const QString &value) {
         if (value.isEmpty())
             insert.bind(index);
@@ -62,6 +105,8 @@ void Provenance::write(SQLite::Database &db) const
     bindText(1, version);
     bindText(2, source);
     bindText(3, imported);
+    bindText(4, validators.lastModified);
+    bindText(5, validators.etag);
     insert.exec();
 }
 

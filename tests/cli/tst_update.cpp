@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // prefixbook-cli update and info against a web server of the test's own on 127.0.0.1: the good
-// download, the same and an older version, and every way a download or the write goes wrong.
+// download, the same and an older version, the conditional request of the next run, and every way
+// a download or the write goes wrong.
 #include "CliRun.h"
+#include "Provenance.h"
 #include "RequiredTest.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -46,6 +50,11 @@ const QByteArray newer = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =
 const QByteArray newerWithoutSome = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =GB1NEW =VER20250930;\n"
                                     "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM MM(40);\n"
                                     "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n";
+// A file published after the newer one.
+const QByteArray newest = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC =GB1NEW =VER20251104;\n"
+                          "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM(40) =GB2ABC;\n"
+                          "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n"
+                          "GW,Wales,294,EU,14,27,52.28,3.73,0.0,GW;\n";
 const QByteArray older = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20200101;\n";
 const QByteArray unversioned = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
 
@@ -98,13 +107,20 @@ private slots:
     void dryRunWritesNothing_data();
     void dryRunWritesNothing();
     void infoWithoutRecord();
+    void conditionalRequests_data();
+    void conditionalRequests();
+    void tableOfAnOlderVersion();
 
 private:
     QString url(const QString &path) const { return u"http://127.0.0.1:%1/%2"_s.arg(m_httpPort).arg(path); }
     // The user's table, from the file of 2023, with their notes, a column and rows of their own.
     void makeUsersTable(const QString &fileName);
+    // The requests the server had since the last call: path, headers, status, validators sent.
+    QList<QJsonObject> takeRequests();
 
     QTemporaryDir m_served;
+    QTemporaryDir m_logDir;
+    QString m_requestLog;
     QProcess m_server;
     int m_httpPort = 0;
     int m_httpsPort = 0;
@@ -134,7 +150,9 @@ void TestUpdate::initTestCase()
                       "<!DOCTYPE html>\n<html><head><title>Moved</title></head><body>Moved</body></html>\n"));
 
     m_server.setProgram(u"python3"_s);
-    m_server.setArguments({QStringLiteral(COUNTRY_FILE_SERVER), m_served.path()});
+    QVERIFY(m_logDir.isValid());
+    m_requestLog = m_logDir.filePath(u"requests.log"_s);
+    m_server.setArguments({QStringLiteral(COUNTRY_FILE_SERVER), m_served.path(), m_requestLog});
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start();
     QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
@@ -565,6 +583,191 @@ void TestUpdate::infoWithoutRecord()
     const QString after = run({u"info"_s, table}).out;
     QVERIFY2(after.contains(u"\nversion:     VER20200101\n"_s), qPrintable(after));
     QVERIFY2(after.contains(u"\nexact calls: 0, 0 of them yours\n"_s), qPrintable(after));
+}
+
+QList<QJsonObject> TestUpdate::takeRequests()
+{
+    QList<QJsonObject> requests;
+    QFile log(m_requestLog);
+    if (!log.open(QIODevice::ReadWrite))
+        return requests; // none yet
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            requests << QJsonDocument::fromJson(line).object();
+    }
+    log.resize(0); // the server appends to what is there
+    return requests;
+}
+
+// The validators in a failed comparison (found by argument-dependent lookup, so outside the
+// unnamed namespace).
+static char *toString(const HttpValidators &validators)
+{
+    return QTest::toString(u"Last-Modified %1, ETag %2"_s.arg(validators.lastModified, validators.etag));
+}
+
+namespace {
+
+// A request header as the server got it; null when it was not sent.
+QString requestHeader(const QJsonObject &request, const QString &name)
+{
+    const QJsonObject headers = request.value(u"headers"_s).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return QString();
+}
+
+// The validators as the table's record holds them ("NULL" for none).
+HttpValidators recordedValidators(const QString &table)
+{
+    SQLite::Database db(QFile::encodeName(table).toStdString());
+    return HttpValidators{text(db, "SELECT LastModified FROM CountryFileSource"),
+                          text(db, "SELECT ETag FROM CountryFileSource")};
+}
+
+// The validators the server sent with its answer, in the record's terms.
+HttpValidators sentValidators(const QJsonObject &request)
+{
+    const QJsonObject sent = request.value(u"validators"_s).toObject();
+    const auto value = [&](const QString &name) {
+        return sent.contains(name) ? sent.value(name).toString() : u"NULL"_s;
+    };
+    return HttpValidators{value(u"Last-Modified"_s), value(u"ETag"_s)};
+}
+
+} // namespace
+
+void TestUpdate::conditionalRequests_data()
+{
+    QTest::addColumn<QString>("first");       // the address of the update that refreshes the table
+    QTest::addColumn<QString>("forgotten");   // a validator the record then loses, by hand
+    QTest::addColumn<QByteArray>("replaced"); // what the file becomes on the server before the second
+    QTest::addColumn<QString>("second");      // the address of the next update
+    QTest::addColumn<QStringList>("options"); // of the next update
+    QTest::addColumn<bool>("conditional");    // whether it asks with the record's validators
+    QTest::addColumn<int>("status");          // what the server answers it
+    QTest::addColumn<QString>("out");         // the start of what it prints; %1 the table, %2 the address
+
+    const QString current = u"%1: already current (VER20250930)\n"_s;
+    const QString refreshed = u"%1: refreshed from %2 (VER20251104; the table held VER20250930)\n"_s;
+    const QString forced = u"%1: refreshed from %2 (VER20250930; the table held VER20250930)\n"_s;
+    const QString file = u"files/moving.csv"_s;
+    QTest::newRow("same address") << file << QString() << QByteArray() << file << QStringList() << true << 304
+                                  << current;
+    QTest::newRow("same address, dry run")
+        << file << QString() << QByteArray() << file << QStringList{u"--dry-run"_s} << true << 304 << current;
+    QTest::newRow("only Last-Modified recorded") << file << u"ETag"_s << QByteArray() << file << QStringList()
+                                                 << true << 304 << current;
+    QTest::newRow("only ETag recorded") << file << u"LastModified"_s << QByteArray() << file << QStringList()
+                                        << true << 304 << current;
+    QTest::newRow("the file changed on the server")
+        << file << QString() << newest << file << QStringList() << true << 200 << refreshed;
+    QTest::newRow("another address") << file << QString() << QByteArray() << u"mirror/moving.csv"_s << QStringList()
+                                     << false << 200 << current;
+    QTest::newRow("--force") << file << QString() << QByteArray() << file << QStringList{u"--force"_s} << false << 200
+                             << forced;
+    QTest::newRow("a server without validators")
+        << u"plain/moving.csv"_s << QString() << QByteArray() << u"plain/moving.csv"_s << QStringList() << false
+        << 200 << current;
+}
+
+void TestUpdate::conditionalRequests()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, forgotten);
+    QFETCH(QByteArray, replaced);
+    QFETCH(QString, second);
+    QFETCH(QStringList, options);
+    QFETCH(bool, conditional);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QVERIFY(writeFile(m_served.filePath(u"moving.csv"_s), newer));
+    takeRequests();
+
+    // The first update records the validators the server sent, or none.
+    const Run refresh = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, url(first)});
+    QCOMPARE(refresh.err, QString());
+    QCOMPARE(refresh.exitCode, 0);
+    QList<QJsonObject> requests = takeRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requestHeader(requests[0], u"If-None-Match"_s), QString());
+    QCOMPARE(requestHeader(requests[0], u"If-Modified-Since"_s), QString());
+    const HttpValidators sent = sentValidators(requests[0]);
+    QCOMPARE(recordedValidators(m_table), sent);
+    const bool validated = !first.startsWith(u"plain/"_s);
+    QCOMPARE(sent.lastModified != u"NULL"_s, validated);
+    QCOMPARE(sent.etag != u"NULL"_s, validated);
+    if (!forgotten.isEmpty()) {
+        SQLite::Database db(QFile::encodeName(m_table).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(u"UPDATE CountryFileSource SET %1 = NULL"_s.arg(forgotten).toStdString());
+    }
+    const HttpValidators recorded = recordedValidators(m_table);
+    if (!replaced.isEmpty())
+        QVERIFY(writeFile(m_served.filePath(u"moving.csv"_s), replaced));
+
+    // The next one asks with them, or not.
+    const QByteArray before = contents(m_table);
+    const Run update = run(QStringList{u"update"_s, u"--table"_s, m_table, u"--url"_s, url(second)} + options);
+    QCOMPARE(update.err, QString());
+    QCOMPARE(update.exitCode, 0);
+    const QString expected = QString(out).replace(u"%1"_s, m_table).replace(u"%2"_s, url(second));
+    QVERIFY2(update.out.startsWith(expected), qPrintable(update.out));
+    requests = takeRequests();
+    QCOMPARE(requests.size(), 1);
+    const auto asked = [&](const QString &value) { return conditional && value != u"NULL"_s ? value : QString(); };
+    QCOMPARE(requestHeader(requests[0], u"If-None-Match"_s), asked(recorded.etag));
+    QCOMPARE(requestHeader(requests[0], u"If-Modified-Since"_s), asked(recorded.lastModified));
+    QCOMPARE(requests[0].value(u"status"_s).toInt(), status);
+    if (update.out == expected) { // already current: the table as it was, byte for byte
+        QCOMPARE(contents(m_table), before);
+    } else { // refreshed: with the validators of the new answer
+        QVERIFY(contents(m_table) != before);
+        QCOMPARE(recordedValidators(m_table), sentValidators(requests[0]));
+    }
+}
+
+void TestUpdate::tableOfAnOlderVersion()
+{
+    // A record without the validators' columns, as older versions wrote it, naming the address
+    // the update fetches: no conditions to ask with, the refresh as ever, and the columns added.
+    const QString address = url(u"files/newer.csv"_s);
+    {
+        SQLite::Database db(QFile::encodeName(m_table).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE CountryFileSource;"
+                "CREATE TABLE CountryFileSource (Version TEXT, Source TEXT, Imported TEXT);");
+        SQLite::Statement insert(db, "INSERT INTO CountryFileSource VALUES ('VER20230502', ?, '2025-05-02T10:00:00Z')");
+        insert.bind(1, address.toStdString());
+        insert.exec();
+    }
+    const Run info = run({u"info"_s, m_table});
+    QCOMPARE(info.exitCode, 0);
+    QVERIFY2(info.out.contains(u"\nversion:     VER20230502\nsource:      %1\n"_s.arg(address)), qPrintable(info.out));
+    takeRequests();
+
+    const Run refresh = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address});
+    QCOMPARE(refresh.err, QString());
+    QCOMPARE(refresh.exitCode, 0);
+    QVERIFY2(refresh.out.startsWith(u"%1: refreshed from %2 (VER20250930; the table held VER20230502)\n"_s.arg(
+                 m_table, address)),
+             qPrintable(refresh.out));
+    QList<QJsonObject> requests = takeRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requestHeader(requests[0], u"If-None-Match"_s), QString());
+    QCOMPARE(requestHeader(requests[0], u"If-Modified-Since"_s), QString());
+    const HttpValidators recorded = recordedValidators(m_table);
+    QCOMPARE(recorded, sentValidators(requests[0]));
+    QVERIFY(recorded.etag != u"NULL"_s);
+
+    const QByteArray before = contents(m_table);
+    const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address});
+    QCOMPARE(update.out, u"%1: already current (VER20250930)\n"_s.arg(m_table));
+    requests = takeRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requestHeader(requests[0], u"If-None-Match"_s), recorded.etag);
+    QCOMPARE(requests[0].value(u"status"_s).toInt(), 304);
+    QCOMPARE(contents(m_table), before);
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

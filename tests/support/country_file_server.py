@@ -2,9 +2,15 @@
 # SPDX-License-Identifier: MIT
 """A web server on 127.0.0.1 for the update tests: the files of a folder, and the ways a download
 goes wrong. Prints "http PORT" and "https PORT" (a self-signed certificate, made with openssl at
-start), then serves until its standard input closes or five minutes have passed.
+start), then serves until its standard input closes or five minutes have passed. With a second
+argument, appends a line of JSON to that file for each request: its path, the request headers, the
+status answered and the validators (Last-Modified, ETag) sent.
 
-  /files/NAME            the file NAME of the folder
+  /files/NAME            the file NAME of the folder, with Last-Modified (the file's time) and an
+                         ETag (of its bytes); If-None-Match or, without it, If-Modified-Since that
+                         match are answered 304 with no body
+  /mirror/NAME           the same at another address
+  /plain/NAME            the file NAME without validators, conditions ignored
   /empty                 200 with an empty body
   /missing (any other)   404
   /error                 500
@@ -15,7 +21,10 @@ start), then serves until its standard input closes or five minutes have passed.
   /redirect-http/NAME    302 to the plain http:// address of /files/NAME
   /redirect-https/NAME   302 to the https:// address of /files/NAME
 """
+import email.utils
+import hashlib
 import http.server
+import json
 import os
 import ssl
 import subprocess
@@ -25,6 +34,8 @@ import threading
 import time
 
 FOLDER = sys.argv[1]
+LOG = sys.argv[2] if len(sys.argv) > 2 else None
+LOG_LOCK = threading.Lock()
 STOP = threading.Event()
 PORTS = {}
 
@@ -35,9 +46,61 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_body(self, body, status=200, length=None, content_type="text/plain"):
+    def send_response(self, code, message=None):
+        super().send_response(code, message)
+        self.answered = code
+
+    def send_header(self, keyword, value):
+        super().send_header(keyword, value)
+        if keyword in ("Last-Modified", "ETag"):
+            self.validators[keyword] = value
+
+    def end_headers(self):
+        # Logged before the client has the answer: once it has, the test may read the log.
+        self.log_request_headers()
+        super().end_headers()
+
+    def log_request_headers(self):
+        if LOG is None:
+            return
+        entry = {"path": self.path, "headers": dict(self.headers.items()), "status": self.answered,
+                 "validators": self.validators}
+        with LOG_LOCK, open(LOG, "a") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    def validated(self, name):
+        """Answers 304 and returns True when the request's conditions match the file NAME."""
+        path = os.path.join(FOLDER, os.path.basename(name))
+        modified = int(os.path.getmtime(path))
+        last_modified = email.utils.formatdate(modified, usegmt=True)
+        with open(path, "rb") as f:
+            etag = '"%s"' % hashlib.sha256(f.read()).hexdigest()[:16]
+        self.file_validators = {"Last-Modified": last_modified, "ETag": etag}
+        if_none_match = self.headers.get("If-None-Match")
+        if_modified_since = self.headers.get("If-Modified-Since")
+        if if_none_match is not None:  # decides alone when given (RFC 9110, 13.2.2)
+            unchanged = if_none_match.strip() == "*" or etag in [t.strip() for t in if_none_match.split(",")]
+        elif if_modified_since is not None:
+            try:
+                since = email.utils.parsedate_to_datetime(if_modified_since).timestamp()
+                unchanged = modified <= since
+            except (TypeError, ValueError):
+                unchanged = False
+        else:
+            unchanged = False
+        if unchanged:
+            self.send_response(304)
+            for keyword, value in self.file_validators.items():
+                self.send_header(keyword, value)
+            self.send_header("Connection", "close")
+            self.end_headers()
+        return unchanged
+
+    def send_body(self, body, status=200, length=None, content_type="text/plain", validators={}):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        for keyword, value in validators.items():
+            self.send_header(keyword, value)
         self.send_header("Content-Length", str(len(body) if length is None else length))
         self.send_header("Connection", "close")
         self.end_headers()
@@ -59,9 +122,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return f.read()
 
     def do_GET(self):
+        self.answered, self.validators = None, {}
         parts = self.path.split("/", 2)[1:]
         route, name = parts[0], parts[1] if len(parts) > 1 else ""
-        if route == "files" and self.file(name) is not None:
+        if route in ("files", "mirror") and self.file(name) is not None:
+            if not self.validated(name):
+                self.send_body(self.file(name), validators=self.file_validators)
+        elif route == "plain" and self.file(name) is not None:
             self.send_body(self.file(name))
         elif route == "empty":
             self.send_body(b"")
