@@ -31,7 +31,10 @@ void Table::Private::readFile()
         // Never create an empty table where the user's table should be.
         throw Error(u"unable to open database file\nFile: %1"_s.arg(QDir::toNativeSeparators(fileName)));
     }
-    readOnly = !Table::isWritablePath(fileName) || !Table::isWritablePath(info.absolutePath());
+    // Through a symbolic link the file and the folder that take a change (and its journal) are the
+    // real file's, not the link's.
+    const QFileInfo real(info.canonicalFilePath());
+    readOnly = !Table::isWritablePath(real.filePath()) || !Table::isWritablePath(real.absolutePath());
 
     // One thread at a time uses the connection (a preload hands it over once it is done with
     // it): SQLite's own locking would only cost time.

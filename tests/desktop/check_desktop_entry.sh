@@ -47,7 +47,9 @@ value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Name)" = "prefixbook" ] || fail "Name is '$(value Name)'"
 [ "$(value Exec)" = "\"$prefix/bin/prefixbook\"" ] || fail "Exec is '$(value Exec)', not the installed program"
 [ -x "$prefix/bin/prefixbook" ] || fail "no installed program at $prefix/bin/prefixbook"
-case ";$(value Categories)" in *";HamRadio;"*) ;; *) fail "Categories '$(value Categories)' lack HamRadio" ;; esac
+# Menus file ham programs under Network;HamRadio;, and software centres search the keywords.
+[ "$(value Categories)" = "Network;HamRadio;" ] || fail "Categories are '$(value Categories)', not Network;HamRadio;"
+case ";$(value Keywords)" in *";callsign;"*";ham radio;"*) ;; *) fail "Keywords '$(value Keywords)' lack callsign and ham radio" ;; esac
 
 # Each icon is a PNG of its folder's size: the width and height are the big-endian words at
 # bytes 16 and 20.

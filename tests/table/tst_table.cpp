@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -141,6 +142,7 @@ private slots:
     void typedTextIsCheckedAgainstFieldType_data();
     void typedTextIsCheckedAgainstFieldType();
     void readOnlyFileRefusesChanges();
+    void tableBehindALink();
     void refreshSeesOtherProgramsChanges();
     void tableWithoutPrimaryKeyKeepsRowOrder();
     void rowidsBeyond32Bits_data();
@@ -748,6 +750,39 @@ void TestTable::readOnlyFileRefusesChanges()
     table.refresh();
     table.close();
     QCOMPARE(fileHash(fixture.path), before);
+}
+
+// Installed, the table beside the program is a link into a folder of its own, and no one writes
+// the program's folder: whether the table can be written is the real file's and its folder's, and
+// a change reaches the real file, the link staying a link.
+void TestTable::tableBehindALink()
+{
+    Fixture fixture;
+    QTemporaryDir programDir;
+    const QString link = QDir(programDir.path()).filePath(Schema::FileName);
+    QVERIFY(QFile::link(fixture.path, link));
+    const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                          | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(programDir.path(), readable));
+    const auto writableAgain = qScopeGuard([&] { QFile::setPermissions(programDir.path(), readable | QFile::WriteOwner); });
+    Table table;
+    table.setTableName(QDir(programDir.path()).filePath(Schema::TableName));
+    table.open();
+    QVERIFY(!table.isReadOnly());
+    QVERIFY(table.locate(Schema::Field::Prefix, u"VE"_s));
+    table.edit();
+    table.setText(table.fieldIndex(Schema::Field::Memo), u"A note of mine"_s);
+    table.post();
+    table.close();
+    QCOMPARE(fixture.stored(u"SELECT F7 FROM DXCC22 WHERE Prefix = 'VE'"_s).toString(), u"A note of mine"_s);
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // A read-only real file is read-only through the link too.
+    QVERIFY(QFile::setPermissions(fixture.path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    Table again;
+    again.setTableName(QDir(programDir.path()).filePath(Schema::TableName));
+    again.open();
+    QVERIFY(again.isReadOnly());
 }
 
 void TestTable::refreshSeesOtherProgramsChanges()
