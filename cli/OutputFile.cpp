@@ -36,6 +36,13 @@ QString followLinks(const QString &fileName)
     return info.absoluteFilePath();
 }
 
+// Why a write, flush or read of file failed. A QFile opened on a descriptor says only "Unknown
+// error"; the system call that failed left its reason in errno (cleared before each call).
+QString fileError(const QFile &file)
+{
+    return errno != 0 ? qt_error_string(errno) : file.errorString();
+}
+
 [[noreturn]] void cannotWriteStandardOutput()
 {
     throw Error(u"cannot write the output: %1"_s.arg(qt_error_string(errno)));
@@ -95,13 +102,15 @@ public:
     }
     void write(std::string_view bytes) override
     {
+        errno = 0;
         if (m_file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            fail(m_file.errorString());
+            fail(fileError(m_file));
     }
     void finish() override
     {
+        errno = 0;
         if (!m_file.flush())
-            fail(m_file.errorString());
+            fail(fileError(m_file));
         // On the disk before the rename: a crash after it must not leave an empty file in its place.
         if (::fdatasync(m_file.handle()) != 0)
             fail(qt_error_string(errno));
@@ -204,13 +213,15 @@ public:
     }
     void write(std::string_view bytes) override
     {
+        errno = 0;
         if (m_file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            throw Error(u"%1: %2"_s.arg(QDir::tempPath(), m_file.errorString()));
+            throw Error(u"%1: %2"_s.arg(QDir::tempPath(), fileError(m_file)));
     }
     void finish() override
     {
+        errno = 0;
         if (!m_file.flush() || !m_file.seek(0))
-            throw Error(u"%1: %2"_s.arg(QDir::tempPath(), m_file.errorString()));
+            throw Error(u"%1: %2"_s.arg(QDir::tempPath(), fileError(m_file)));
     }
     void commit() override
     {
