@@ -44,6 +44,9 @@ const QList<Option> &options()
          u"  --force        let update apply a file that is not newer than the table, and\n"
          "                 import or update one that lists far fewer entities than the\n"
          "                 table holds"_s},
+        {u"--if-newer"_s, u""_s, u""_s,
+         u"  --if-newer     import: leave an existing table as it is (\"already current\")\n"
+         "                 unless the file's version is newer than the table's"_s},
         {u"--timeout"_s, u"S"_s, u"a number of seconds, 1 or more"_s,
          u"  --timeout S    end a download when no data came for S seconds (default: 30)"_s},
         {u"--format"_s, u"tsv|json"_s, u"tsv or json"_s,
@@ -75,9 +78,9 @@ const QList<Command> &commands()
 {
     static const QList<Command> all{
         {u"import"_s,
-         u"import [--replace] [--dry-run] [--prune] [--force]\n"
+         u"import [--replace] [--dry-run] [--prune] [--force] [--if-newer]\n"
          "                             COUNTRY-FILE [TABLE]"_s,
-         {u"--replace"_s, u"--dry-run"_s, u"--prune"_s, u"--force"_s},
+         {u"--replace"_s, u"--dry-run"_s, u"--prune"_s, u"--force"_s, u"--if-newer"_s},
          u"import   Reads a Big CTY country file, cty.csv or cty.dat, into a table file:\n"
          "         one row of the prefix table for each prefix, with its entity, DXCC\n"
          "         number, continent, zones, position, time offset and a readable card in\n"

@@ -20,6 +20,7 @@ int importCommand(const CommandContext &context)
     options.dryRun = arguments.has(u"--dry-run"_s);
     options.prune = arguments.has(u"--prune"_s);
     options.force = arguments.has(u"--force"_s);
+    options.ifNewer = arguments.has(u"--if-newer"_s);
     const QStringList &operands = arguments.operands;
     if (operands.isEmpty())
         return usageError(err, u"import needs a COUNTRY-FILE"_s);

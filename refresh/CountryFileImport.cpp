@@ -81,6 +81,10 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             // program holds it locked) is no such file: it stays, and the import fails.
         }
     }
+    if (options.ifNewer && before && compareVersions(file.version(), before->record) <= 0) {
+        say(u"%1: already current (%2)\n"_s.arg(table, versionText(before->record)));
+        return;
+    }
     if (before && before->record && !options.force) // a table of the user's own making names entities of no file
         requireWholeFile(records, *before, source);
     if (before && !file.version().isEmpty() && compareVersions(file.version(), before->record) < 0)

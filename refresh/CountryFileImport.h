@@ -22,6 +22,7 @@ public:
         bool prune = false;   // remove the untouched rows the file no longer lists
         bool replace = false; // create the table anew even when it exists
         bool force = false;   // apply a file that looks cut off
+        bool ifNewer = false; // leave the table as it is unless the file is newer than its own
     };
 
     // What an existing table file holds before an import: the record of its file and how many

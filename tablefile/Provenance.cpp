@@ -52,11 +52,20 @@ QString columnList(const QStringList &fields)
     return quoted.join(u", "_s);
 }
 
+// When the import happens: now, or the time SOURCE_DATE_EPOCH gives, so that a build that makes a
+// table (a Debian package's) makes the same bytes every time.
+QDateTime importTime()
+{
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    return ok && epoch >= 0 ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
 } // namespace
 
 Provenance Provenance::now(const QString &version, const QString &source, const HttpValidators &validators)
 {
-    return Provenance{version, withoutUserInfo(source), QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+    return Provenance{version, withoutUserInfo(source), importTime().toString(Qt::ISODate),
                       validators};
 }
 

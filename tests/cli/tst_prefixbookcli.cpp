@@ -119,6 +119,9 @@ private slots:
     void staleFilesRemoved();
     void cutOrOlderFile_data();
     void cutOrOlderFile();
+    void onlyANewerFile_data();
+    void onlyANewerFile();
+    void importTimeOfABuild();
     void entitiesCountedOneWay();
     void datIntoNewTable();
     void messages_data();
@@ -744,6 +747,66 @@ void TestPrefixbookCli::cutOrOlderFile()
     }
     SQLite::Database db(QFile::encodeName(table).toStdString());
     QTEST(db.execAndGet("SELECT count(*) FROM DXCC22").getInt(), "rows");
+}
+
+void TestPrefixbookCli::onlyANewerFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("older") << entities(11, "VER20200101") << false;
+    QTest::newRow("the table's own version") << entities(11, "VER20230502") << false;
+    QTest::newRow("no version") << entities(11, "").replace(" =;", ";") << false;
+    QTest::newRow("newer") << entities(11, "VER20240101") << true;
+}
+
+void TestPrefixbookCli::onlyANewerFile()
+{
+    // What a package's scripts run when they bring a country file: a table is refreshed by a newer
+    // file only, and a table that is missing is made.
+    QFETCH(QByteArray, file);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(source, entities(10, "VER20230502")));
+    const Run created = run({u"import"_s, u"--if-newer"_s, source, table});
+    QCOMPARE(created.exitCode, 0);
+    QVERIFY2(created.out.contains(u": created table DXCC22 "_s), qPrintable(created.out));
+    const QByteArray before = contents(table);
+
+    QVERIFY(writeFile(source, file));
+    const Run result = run({u"import"_s, u"--if-newer"_s, source, table});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    if (written) {
+        QVERIFY2(result.out.contains(u"prefixes: added 1, "_s), qPrintable(result.out));
+        QVERIFY(contents(table) != before);
+    } else {
+        QCOMPARE(result.out, u"%1: already current (VER20230502)\n"_s.arg(table));
+        QCOMPARE(contents(table), before);
+    }
+}
+
+void TestPrefixbookCli::importTimeOfABuild()
+{
+    // A build that makes a table from the same file at another time makes the same bytes.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    QVERIFY(writeFile(source, countryFile));
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
+    const auto unset = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
+    const QString first = dir.filePath(u"DXCC22.db"_s);
+    const QString second = dir.filePath(u"again/DXCC22.db"_s);
+    QVERIFY(QDir(dir.path()).mkdir(u"again"_s));
+    QCOMPARE(run({u"import"_s, source, first}).exitCode, 0);
+    QTest::qWait(1100);
+    QCOMPARE(run({u"import"_s, source, second}).exitCode, 0);
+    QCOMPARE(contents(second), contents(first));
+    const QString info = run({u"info"_s, first}).out;
+    QVERIFY2(info.contains(u"\nimported:    2023-11-14T22:13:20Z\n"_s), qPrintable(info));
 }
 
 void TestPrefixbookCli::entitiesCountedOneWay()
