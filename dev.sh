@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up, builds and then starts prefixbook (`./dev.sh run`: only what the program needs) or
-# runs every test (`./dev.sh test`: everything, the tests' tools included).
+# Sets up, builds and then starts prefixbook (`./dev.sh run`: only what the program needs), runs
+# every test (`./dev.sh test`: everything, the tests' tools included) or builds the Debian package
+# (`./dev.sh package`: prefixbook_VERSION_ARCH.deb in dist/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,6 +26,11 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# What building the Debian package and checking it need.
+PACKAGE_PACKAGES=(
+  debhelper dpkg-dev lintian appstream systemd
+)
+
 install_missing() {
   local missing=()
   for p in "$@"; do
@@ -45,6 +51,25 @@ configure() {
 }
 compile() {
   cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
+}
+
+# Builds the Debian package from the checkout's files (committed or not, ignored ones left out) and
+# copies prefixbook_VERSION_ARCH.deb into OUT. The build runs on a copy in SCRATCH, where
+# dpkg-buildpackage leaves its other files beside the source.
+build_package() { # OUT [SCRATCH]
+  local out=$1 scratch=${2:-build-package}
+  rm -rf "$scratch"
+  mkdir -p "$scratch/prefixbook" "$out"
+  if [ -d .git ] || git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+      xargs -0 cp --parents -t "$scratch/prefixbook"
+  else
+    tar -c --exclude='./build*' --exclude=./dist . | tar -x -C "$scratch/prefixbook"
+  fi
+  (cd "$scratch/prefixbook" &&
+    DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -us -uc)
+  cp "$scratch"/prefixbook_*.deb "$out/"
 }
 
 case "${1:-}" in
@@ -94,8 +119,13 @@ case "${1:-}" in
     fuzz fuzz_adif corpus_adif 1
     fuzz fuzz_countryfile corpus_countryfile 1
     ;;
+  package)
+    install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    build_package dist
+    ls dist/prefixbook_*.deb
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

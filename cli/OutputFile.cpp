@@ -119,8 +119,9 @@ public:
     {
         // The owner first: changing it clears the set-user-ID and set-group-ID bits. Only root
         // can give a file away; anyone else's new file is theirs, as an editor's would be.
-        if (m_owner != uid_t(-1) && ::fchown(m_file.handle(), m_owner, m_group) != 0)
-            (void)::fchown(m_file.handle(), uid_t(-1), m_group); // a group of the user's own
+        if (m_owner != uid_t(-1) && ::fchown(m_file.handle(), m_owner, m_group) != 0) {
+            [[maybe_unused]] const int failed = ::fchown(m_file.handle(), uid_t(-1), m_group); // a group of the user's own
+        }
         if (::fchmod(m_file.handle(), m_mode) != 0)
             fail(qt_error_string(errno));
         m_file.close();
@@ -163,7 +164,7 @@ public:
         if (m_committed)
             return;
         __fpurge(m_stream); // what did not reach the file never will
-        (void)::ftruncate(::fileno(m_stream), m_length);
+        [[maybe_unused]] const int failed = ::ftruncate(::fileno(m_stream), m_length);
         (void)::fseeko(m_stream, m_position, SEEK_SET);
     }
     void write(std::string_view bytes) override

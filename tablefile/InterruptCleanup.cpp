@@ -49,8 +49,9 @@ void undoAndEnd(int signal)
         const int kind = slot.kind.load(std::memory_order_acquire);
         if (kind == Removal)
             ::unlink(slot.fileName);
-        else if (kind == Truncation)
-            (void)::ftruncate(slot.descriptor, slot.length);
+        else if (kind == Truncation) {
+            [[maybe_unused]] const int failed = ::ftruncate(slot.descriptor, slot.length); // nothing else to try here
+        }
     }
     // The actions the program had: in prefixbook-cli the default one, which ends it. The signal,
     // held back while this runs, comes again when the handler returns.
