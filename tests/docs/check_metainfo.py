@@ -56,7 +56,7 @@ def main(build, source):
         component_id = component.findtext("id")
         if files[0] != f"{component_id}.metainfo.xml":
             fail(f"{files[0]} is not named after the id {component_id}")
-        if "@" in ElementTree.tostring(component, encoding="unicode"):
+        if re.search(r"@[A-Z_]+@", ElementTree.tostring(component, encoding="unicode")):
             fail(f"{path} keeps a placeholder the build did not fill in")
 
         launchable = component.findtext("launchable[@type='desktop-id']")
