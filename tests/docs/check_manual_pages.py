@@ -7,7 +7,8 @@ the usual and a wide terminal; lexgrog finds the NAME line that whatis and aprop
 option is written with a hyphen that a terminal turns into a dash; the footer names the version
 that prefixbook-cli --version prints. prefixbook-cli(1) cannot drift from the program: each
 synopsis line is the usage line of that command's --help, and every command, every option and
-every exit code that prefixbook-cli --help and the commands' --help print has its entry.
+every exit code that prefixbook-cli --help and the commands' --help print has its entry, each
+option's naming the commands that take it.
 
     check_manual_pages.py <build folder>
 """
@@ -105,7 +106,15 @@ def check_against_help(page, cli):
     page_sections = sections(rendered(page))
     synopsis = [words(line) for line in page_sections.get("SYNOPSIS", []) if line.strip()]
     commands = [line.strip() for line in page_sections.get("COMMANDS", []) if re.fullmatch(r"   \S+", line)]
-    option_items = [line.strip() for line in page_sections.get("OPTIONS", []) if re.match(r"       --", line)]
+    # Each entry of OPTIONS: its heading ("--table TABLE") and the commands its text begins with,
+    # "(update, lookup, resolve, adif)"; none for the options of the program itself.
+    option_lines = page_sections.get("OPTIONS", [])
+    option_items = [line.strip() for line in option_lines if re.match(r"       --", line)]
+    takers = {}
+    for heading, text in zip(option_lines, option_lines[1:]):
+        if re.match(r"       --", heading):
+            listed = re.match(r"\s*\(([a-z, ]+)\)", text)
+            takers[heading.strip()] = set(listed.group(1).split(", ")) if listed else set()
     exit_items = {m.group(1) for line in page_sections.get("EXIT STATUS", [])
                   if (m := re.match(r"       (\d+)\s", line))}
 
@@ -114,17 +123,25 @@ def check_against_help(page, cli):
              + "\n        ".join(synopsis) + "\n  help: " + "\n        ".join(usage(main_help)))
     every_help = main_help
     every_option = set(options(main_help))
+    taken_by = {}  # option: the commands whose --help lists it
     for name in re.findall(r"^(?:Usage:)?\s+prefixbook-cli (\w+)", main_help, re.M):
         command_help = help_of(name)
         every_help += command_help
         every_option |= set(options(command_help))
+        for option in options(command_help):
+            taken_by.setdefault(option, set()).add(name)
         if name not in commands:
             fail(f"COMMANDS has no entry for {name}")
         if usage(command_help)[0] not in synopsis:
             fail(f"no SYNOPSIS line is the usage of {name} --help: {usage(command_help)[0]}")
     for option in sorted(every_option):
-        if not any(item == option or item.startswith(option + ",") for item in option_items):
+        entry = next((item for item in option_items if item == option or item.startswith(option + ",")), None)
+        if entry is None:
             fail(f"OPTIONS has no entry '{option}'")
+        # --help is every command's; the others say which commands take them.
+        elif option != "--help" and takers[entry] != taken_by.get(option, set()):
+            fail(f"OPTIONS gives '{option}' to {sorted(takers[entry]) or 'no command'}, "
+                 f"the help to {sorted(taken_by.get(option, set())) or 'no command'}")
     for code in sorted(exit_codes(every_help) - exit_items):
         fail(f"EXIT STATUS has no entry for exit code {code}")
     print(f"prefixbook-cli(1) held to the help: {len(commands)} commands, {len(option_items)} options, exit codes "
