@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   dbus-daemon dbus-x11 dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool orca
   sway xwayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
   clang libclang-rt-14-dev
+  man-db groff-base
 )
 
 # What building the Debian package and checking it need.
@@ -81,7 +82,7 @@ case "${1:-}" in
     exec "$BUILD_DIR/bin/prefixbook"
     ;;
   test)
-    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     # Here every test runs: one that would skip for want of a right (to mount, to make a network
     # namespace) or a package fails instead, since CTest counts a skip as a pass.
     export PREFIXBOOK_REQUIRE_ALL_TESTS=1
@@ -118,6 +119,14 @@ case "${1:-}" in
     fuzz fuzz_search corpus 0
     fuzz fuzz_adif corpus_adif 1
     fuzz fuzz_countryfile corpus_countryfile 1
+
+    # The Debian package: built as `./dev.sh package` builds it and checked as Debian's tools check
+    # it; built once more in another folder to the same bytes; then installed, used and purged.
+    build_package build-package/out build-package/first
+    deb=$(echo build-package/out/prefixbook_*.deb)
+    sh tests/package/check_package.sh "$deb"
+    build_package build-package/again build-package/second/elsewhere
+    sh tests/package/compare_builds.sh "$deb" build-package/again/prefixbook_*.deb
     ;;
   package)
     install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
