@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "InterruptCleanup.h"
 #include "ReplacementFile.h"
+#include "TableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +26,6 @@ namespace {
 QByteArray native(const QString &fileName)
 {
     return QFile::encodeName(fileName);
-}
-
-// The file a name stands for, links followed, whether it exists or is still to be made.
-QString followLinks(const QString &fileName)
-{
-    QFileInfo info(fileName);
-    for (int links = 0; links < 40 && info.isSymLink(); ++links)
-        info = QFileInfo(info.symLinkTarget());
-    return info.absoluteFilePath();
 }
 
 // Why a write, flush or read of file failed. A QFile opened on a descriptor says only "Unknown
@@ -265,7 +257,7 @@ FileIdentity FileIdentity::ofName(const QString &fileName)
         identity.m_device = status.st_dev;
         identity.m_inode = status.st_ino;
     } else if (errno == ENOENT) {
-        const QFileInfo target(followLinks(fileName));
+        const QFileInfo target(TableFile::realFile(fileName));
         const QString folder = target.absoluteDir().canonicalPath();
         identity.m_known = !folder.isEmpty();
         identity.m_newPath = folder + u'/' + target.fileName();
@@ -306,7 +298,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString &fileName, std::FILE 
             return std::make_unique<AppendedOutput>(standardOutput, status.st_size, what);
         return std::make_unique<HeldOutput>(standardOutput, QString());
     }
-    const QString target = followLinks(fileName);
+    const QString target = TableFile::realFile(fileName);
     if (::stat(native(target).constData(), &status) != 0) {
         if (errno != ENOENT)
             throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
