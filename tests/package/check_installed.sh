@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the Debian package on this computer, uses it as its users and its timer do, upgrades,
+# removes and purges it, and leaves the computer as it found it, also when a check fails:
+#   check_installed.sh prefixbook_VERSION_ARCH.deb        (as root)
+# Refuses to run where prefixbook is installed or has left /var/lib/prefixbook. Prints a line per
+# check passed; stops at the first failure, saying what failed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+support=$here/../support
+cty=$here/../../resources/cty/cty-20250930.dat
+
+fail() {
+  echo "check_installed: FAILED: $*" >&2
+  exit 1
+}
+passed() { echo "check_installed: ok: $*"; }
+
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: $0 prefixbook_VERSION_ARCH.deb" >&2; exit 2; }
+deb=$(realpath "$1")
+[ "$(id -u)" -eq 0 ] || fail "must run as root: it installs the package and adds users"
+
+home=/var/lib/prefixbook
+table=$home/DXCC22.db
+service=/lib/systemd/system/prefixbook-update.service
+timer=/lib/systemd/system/prefixbook-update.timer
+wants=/etc/systemd/system/timers.target.wants/prefixbook-update.timer
+reader=pbreader$$ # outside the group prefixbook
+member=pbmember$$ # in it
+export DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1
+
+package_state() { dpkg-query -W -f='${db:Status-Status}' prefixbook 2>/dev/null || echo not-installed; }
+
+# What this test would undo must not be someone else's.
+state=$(package_state)
+[ "$state" = not-installed ] || fail "prefixbook is on this computer already (dpkg: $state); purge it first"
+[ ! -e "$home" ] || fail "$home exists already; it is not this test's to remove"
+for user in "$reader" "$member"; do
+  ! getent passwd "$user" >/dev/null || fail "the user $user exists already"
+done
+had_user=no
+getent passwd prefixbook >/dev/null && had_user=yes
+had_group=no
+getent group prefixbook >/dev/null && had_group=yes
+
+work=$(mktemp -d)
+chmod 755 "$work"
+server_pid=
+watcher_pid=
+cleanup() {
+  local code=$?
+  set +e
+  trap - EXIT INT TERM
+  [ -n "$watcher_pid" ] && { touch "$work/stop"; kill "$watcher_pid" 2>/dev/null; wait "$watcher_pid" 2>/dev/null; }
+  [ -n "$server_pid" ] && { kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
+  if [ "$(package_state)" != not-installed ]; then
+    apt-get purge -y -qq prefixbook >/dev/null 2>&1 || dpkg --purge prefixbook >/dev/null 2>&1
+  fi
+  rm -rf "$home"
+  for user in "$reader" "$member"; do
+    getent passwd "$user" >/dev/null && userdel "$user"
+    getent group "$user" >/dev/null && groupdel "$user"
+  done
+  [ "$had_user" = no ] && getent passwd prefixbook >/dev/null && userdel prefixbook
+  [ "$had_group" = no ] && getent group prefixbook >/dev/null && groupdel prefixbook
+  # The timer's enablement, should the purge have left it.
+  rm -f "$wants" /var/lib/systemd/deb-systemd-helper-enabled/prefixbook-update.* \
+    /var/lib/systemd/deb-systemd-helper-enabled/timers.target.wants/prefixbook-update.timer
+  rm -rf "$work"
+  [ "$code" -eq 0 ] || echo "check_installed: cleaned up after the failure" >&2
+  exit "$code"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+attributes() { stat -c '%U:%G %a %F' "$1"; }
+sha() { sha256sum "$1" | cut -d' ' -f1; }
+sql() { sqlite3 -batch -readonly "$table" "$1"; }
+table_version() { /usr/lib/prefixbook/prefixbook-cli info "$table" | sed -n 's/^version: *//p'; }
+
+# 1. Installing.
+apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install $deb"; }
+[ "$(package_state)" = installed ] || fail "prefixbook is not installed after apt-get install"
+for program in prefixbook prefixbook-cli; do
+  [ -L /usr/bin/$program ] && [ "$(readlink -f /usr/bin/$program)" = /usr/lib/prefixbook/$program ] ||
+    fail "/usr/bin/$program is not a link to /usr/lib/prefixbook/$program"
+  [ -x /usr/lib/prefixbook/$program ] || fail "/usr/lib/prefixbook/$program is not executable"
+done
+[ "$(readlink /usr/lib/prefixbook/DXCC22.db)" = "$table" ] ||
+  fail "/usr/lib/prefixbook/DXCC22.db links to '$(readlink /usr/lib/prefixbook/DXCC22.db)', not $table"
+[ "$(attributes "$home")" = "prefixbook:prefixbook 2775 directory" ] ||
+  fail "$home is '$(attributes "$home")', not prefixbook:prefixbook 2775"
+[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
+  fail "$table is '$(attributes "$table")', not a file prefixbook:prefixbook 664"
+cmp -s "$table" /usr/share/prefixbook/DXCC22.db || fail "$table is not the shipped table"
+[ -L "$wants" ] && [ "$(readlink -f "$wants")" = "$(readlink -f "$timer")" ] ||
+  fail "the timer is not enabled: no link $wants to $timer"
+verified=$(systemd-analyze verify "$service" "$timer" 2>&1) || fail "systemd-analyze verify: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify complains: $verified"
+pages=$(man -w prefixbook prefixbook-cli) || fail "man -w prefixbook prefixbook-cli"
+[ "$(wc -l <<<"$pages")" -eq 2 ] || fail "man -w found '$pages'"
+passed "installed: links, $home and the table's owner, group and mode, the timer enabled, units verified, manual pages"
+
+# The users: one outside the group, one in it.
+useradd --no-create-home --user-group --shell /usr/sbin/nologin "$reader"
+useradd --no-create-home --user-group --shell /usr/sbin/nologin --groups prefixbook "$member"
+
+# Each runs the window on an X server and accessibility bus of their own.
+window() { # USER ARGS...
+  local user=$1
+  shift
+  runuser -u "$user" -- sh "$support/run_under_xvfb.sh" /usr/bin/python3 "$here/installed_window.py" "$@" \
+    >"$work/window.log" 2>&1 || { cat "$work/window.log" >&2; return 1; }
+}
+
+# 2. Looking up, as a user outside the group.
+before=$(sha "$table")
+window "$reader" reader || fail "the window as $reader, outside the group prefixbook"
+[ "$(sha "$table")" = "$before" ] || fail "the table changed while $reader, outside the group, used it"
+passed "as $reader (outside the group): found a callsign, the path field shows the shared table, editing refused, the table unchanged"
+
+# 3. Changing a note, as a member of the group.
+note=" - checked by $member"
+expected="$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")$note"
+window "$member" member "$note" || fail "the window as $member, in the group prefixbook"
+[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] ||
+  fail "the note of DL in $table is not what $member posted: $(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")"
+[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
+  fail "after $member's change $table is '$(attributes "$table")'"
+passed "as $member (in the group): the note posted from the window is in the shared table"
+
+# 4. The timer's refresh: the service's command as its user, against a newer country file served here.
+mkdir "$work/served"
+# A later version, in which the Sovereign Military Order of Malta moved to CQ zone 16.
+sed -e 's/=VER20250930,/=VER20251231,/' \
+  -e 's/^Sov Mil Order of Malta:   15:/Sov Mil Order of Malta:   16:/' "$cty" >"$work/served/cty.dat"
+[ "$(grep -c '=VER20251231,\|^Sov Mil Order of Malta:   16:' "$work/served/cty.dat")" -eq 2 ] ||
+  fail "could not make the newer country file from $cty"
+[ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 15 ] && [ "$(table_version)" = VER20250930 ] ||
+  fail "the installed table is not the one of VER20250930 with 1A in CQ zone 15"
+exec_start=$(sed -n 's/^ExecStart=//p' "$service")
+[ -n "$exec_start" ] || fail "no ExecStart in $service"
+read -ra command <<<"$exec_start"
+# Its environment as systemd gives it: the variables of the EnvironmentFile (proxy settings, all
+# commented out as shipped) and the unit's UMask. The test server is local: no proxy for it.
+environment=()
+while IFS= read -r line; do
+  [[ "$line" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] && environment+=("$line")
+done </etc/default/prefixbook-update
+environment+=(no_proxy=127.0.0.1 NO_PROXY=127.0.0.1)
+umask_=$(sed -n 's/^UMask=//p' "$service")
+
+coproc server { exec python3 "$support/country_file_server.py" "$work/served"; }
+server_pid=$server_PID
+read -r _ port <&"${server[0]}" || fail "the country-file server did not start"
+python3 "$here/watch_file.py" "$table-journal" "$work/stop" >"$work/journal" &
+watcher_pid=$!
+until grep -q watching "$work/journal" 2>/dev/null; do sleep 0.05; done
+url=http://127.0.0.1:$port/files/cty.dat
+runuser -u prefixbook -- env -i PATH=/usr/bin:/bin "${environment[@]}" \
+  sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
+  { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
+touch "$work/stop"
+wait "$watcher_pid"
+watcher_pid=
+[ "$(table_version)" = VER20251231 ] || fail "the table holds $(table_version) after the update, not VER20251231"
+[ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 16 ] || fail "1A's CQ zone was not updated to 16"
+[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "the update lost $member's note of DL"
+[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
+  fail "after the update $table is '$(attributes "$table")'"
+journal=$(sed 1d "$work/journal")
+[ -n "$journal" ] || fail "$table-journal was never seen while the update wrote the table"
+[ "$journal" = "prefixbook:prefixbook 664 file" ] || fail "$table-journal had other attributes: $journal"
+passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
+
+# 5. An upgrade, from the same files under a higher version: the table is left as it is.
+dpkg-deb -R "$deb" "$work/upgrade"
+version=$(sed -n 's/^Version: //p' "$work/upgrade/DEBIAN/control")
+sed -i "s/^Version: .*/Version: $version+1/" "$work/upgrade/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$work/upgrade" "$work/prefixbook_upgrade.deb" >/dev/null
+before=$(sha "$table")
+apt-get install -y -qq "$work/prefixbook_upgrade.deb" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "apt-get install of version $version+1"; }
+[ "$(dpkg-query -W -f='${Version}' prefixbook)" = "$version+1" ] || fail "version $version+1 is not installed"
+[ "$(sha "$table")" = "$before" ] || fail "upgrading to $version+1 changed the table"
+passed "upgraded to $version+1: the table byte-for-byte unchanged"
+
+# 6. Removing keeps the shared table; purging removes it.
+apt-get remove -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove"; }
+[ -f "$table" ] && [ "$(sha "$table")" = "$before" ] || fail "apt-get remove did not keep $table"
+apt-get purge -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
+[ ! -e "$home" ] || fail "apt-get purge left $home"
+[ "$(package_state)" = not-installed ] || fail "prefixbook is still known to dpkg after the purge: $(package_state)"
+passed "apt-get remove kept $table; apt-get purge removed $home"
