@@ -59,6 +59,9 @@ cleanup() {
   fi
   rm -rf "$home"
   for user in "$reader" "$member"; do
+    # What a window session that failed left in the temporary folders, before its owner goes.
+    getent passwd "$user" >/dev/null &&
+      find /tmp /var/tmp /dev/shm -xdev -user "$user" -prune -exec rm -rf {} + 2>/dev/null
     getent passwd "$user" >/dev/null && userdel "$user"
     getent group "$user" >/dev/null && groupdel "$user"
   done
