@@ -26,6 +26,9 @@ table=$home/DXCC22.db
 service=/lib/systemd/system/prefixbook-update.service
 timer=/lib/systemd/system/prefixbook-update.timer
 wants=/etc/systemd/system/timers.target.wants/prefixbook-update.timer
+# What deb-systemd-helper records of the timer's enablement.
+helper_state=(/var/lib/systemd/deb-systemd-helper-enabled/prefixbook-update.timer.dsh-also
+  /var/lib/systemd/deb-systemd-helper-enabled/timers.target.wants/prefixbook-update.timer)
 reader=pbreader$$ # outside the group prefixbook
 member=pbmember$$ # in it
 export DEBIAN_FRONTEND=noninteractive PYTHONDONTWRITEBYTECODE=1
@@ -38,6 +41,9 @@ state=$(package_state)
 [ ! -e "$home" ] || fail "$home exists already; it is not this test's to remove"
 for user in "$reader" "$member"; do
   ! getent passwd "$user" >/dev/null || fail "the user $user exists already"
+done
+for link in "$wants" "${helper_state[@]}"; do
+  [ ! -e "$link" ] && [ ! -L "$link" ] || fail "$link exists already; it is not this test's to remove"
 done
 had_user=no
 getent passwd prefixbook >/dev/null && had_user=yes
@@ -52,7 +58,7 @@ cleanup() {
   local code=$?
   set +e
   trap - EXIT INT TERM
-  [ -n "$watcher_pid" ] && { touch "$work/stop"; kill "$watcher_pid" 2>/dev/null; wait "$watcher_pid" 2>/dev/null; }
+  [ -n "$watcher_pid" ] && { kill "$watcher_pid" 2>/dev/null; wait "$watcher_pid" 2>/dev/null; }
   [ -n "$server_pid" ] && { kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; }
   if [ "$(package_state)" != not-installed ]; then
     apt-get purge -y -qq prefixbook >/dev/null 2>&1 || dpkg --purge prefixbook >/dev/null 2>&1
@@ -67,9 +73,11 @@ cleanup() {
   done
   [ "$had_user" = no ] && getent passwd prefixbook >/dev/null && userdel prefixbook
   [ "$had_group" = no ] && getent group prefixbook >/dev/null && groupdel prefixbook
-  # The timer's enablement, should the purge have left it.
-  rm -f "$wants" /var/lib/systemd/deb-systemd-helper-enabled/prefixbook-update.* \
-    /var/lib/systemd/deb-systemd-helper-enabled/timers.target.wants/prefixbook-update.timer
+  # The timer's enablement and the units' masks, should the purge have left them.
+  rm -f "$wants" "${helper_state[@]}"
+  for unit in prefixbook-update.service prefixbook-update.timer; do
+    [ "$(readlink "/etc/systemd/system/$unit")" = /dev/null ] && rm -f "/etc/systemd/system/$unit"
+  done
   rm -rf "$work"
   [ "$code" -eq 0 ] || echo "check_installed: cleaned up after the failure" >&2
   exit "$code"
@@ -80,6 +88,23 @@ trap 'exit 130' INT TERM
 attributes() { stat -c '%U:%G %a %F' "$1"; }
 sha() { sha256sum "$1" | cut -d' ' -f1; }
 sql() { sqlite3 -batch -readonly "$table" "$1"; }
+# SQLite's journal lives only while the table is written: watched from before to after the writer.
+watch_journal() {
+  rm -f "$work/stop"
+  python3 "$here/watch_file.py" "$table-journal" "$work/stop" >"$work/journal" &
+  watcher_pid=$!
+  until grep -q watching "$work/journal" 2>/dev/null; do sleep 0.05; done
+}
+# Fails unless the journal was seen, and always with the attributes given.
+journal_seen() { # WHO EXPECTED
+  touch "$work/stop"
+  wait "$watcher_pid"
+  watcher_pid=
+  local seen
+  seen=$(sed 1d "$work/journal")
+  [ -n "$seen" ] || fail "$table-journal was never seen while $1 wrote the table"
+  [ "$seen" = "$2 file" ] || fail "$table-journal, written by $1, had other attributes than $2: $seen"
+}
 table_version() { /usr/lib/prefixbook/prefixbook-cli info "$table" | sed -n 's/^version: *//p'; }
 
 # 1. Installing.
@@ -126,12 +151,16 @@ passed "as $reader (outside the group): found a callsign, the path field shows t
 # 3. Changing a note, as a member of the group.
 note=" - checked by $member"
 expected="$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")$note"
+watch_journal
 window "$member" member "$note" || fail "the window as $member, in the group prefixbook"
+# The folder's set-group-ID bit gives the member's journal the group, so that others of the group
+# (and the timer's user) can roll back what a crash left.
+journal_seen "$member" "$member:prefixbook 664"
 [ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] ||
   fail "the note of DL in $table is not what $member posted: $(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")"
 [ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
   fail "after $member's change $table is '$(attributes "$table")'"
-passed "as $member (in the group): the note posted from the window is in the shared table"
+passed "as $member (in the group): the note posted from the window is in the shared table; its journal $member:prefixbook 664"
 
 # 4. The timer's refresh: the service's command as its user, against a newer country file served here.
 mkdir "$work/served"
@@ -157,24 +186,17 @@ umask_=$(sed -n 's/^UMask=//p' "$service")
 coproc server { exec python3 "$support/country_file_server.py" "$work/served"; }
 server_pid=$server_PID
 read -r _ port <&"${server[0]}" || fail "the country-file server did not start"
-python3 "$here/watch_file.py" "$table-journal" "$work/stop" >"$work/journal" &
-watcher_pid=$!
-until grep -q watching "$work/journal" 2>/dev/null; do sleep 0.05; done
+watch_journal
 url=http://127.0.0.1:$port/files/cty.dat
 runuser -u prefixbook -- env -i PATH=/usr/bin:/bin "${environment[@]}" \
   sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
   { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
-touch "$work/stop"
-wait "$watcher_pid"
-watcher_pid=
+journal_seen "the update" "prefixbook:prefixbook 664"
 [ "$(table_version)" = VER20251231 ] || fail "the table holds $(table_version) after the update, not VER20251231"
 [ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 16 ] || fail "1A's CQ zone was not updated to 16"
 [ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "the update lost $member's note of DL"
 [ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
   fail "after the update $table is '$(attributes "$table")'"
-journal=$(sed 1d "$work/journal")
-[ -n "$journal" ] || fail "$table-journal was never seen while the update wrote the table"
-[ "$journal" = "prefixbook:prefixbook 664 file" ] || fail "$table-journal had other attributes: $journal"
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
 
 # 5. An upgrade, from the same files under a higher version: the table is left as it is.
@@ -194,5 +216,8 @@ apt-get remove -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove
 [ -f "$table" ] && [ "$(sha "$table")" = "$before" ] || fail "apt-get remove did not keep $table"
 apt-get purge -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
 [ ! -e "$home" ] || fail "apt-get purge left $home"
+for link in "$wants" "${helper_state[@]}"; do
+  [ ! -e "$link" ] && [ ! -L "$link" ] || fail "apt-get purge left $link"
+done
 [ "$(package_state)" = not-installed ] || fail "prefixbook is still known to dpkg after the purge: $(package_state)"
-passed "apt-get remove kept $table; apt-get purge removed $home"
+passed "apt-get remove kept $table; apt-get purge removed $home and the timer's enablement"
