@@ -95,15 +95,18 @@ watch_journal() {
   watcher_pid=$!
   until grep -q watching "$work/journal" 2>/dev/null; do sleep 0.05; done
 }
-# Fails unless the journal was seen, and always with the attributes given.
-journal_seen() { # WHO EXPECTED
+# Fails unless the journal was seen with the attributes EXPECTED, and with no others than those and
+# the ones of the moment SQLite creates it (ALSO, when given), before it sets the table's mode.
+journal_seen() { # WHO EXPECTED [ALSO]
   touch "$work/stop"
   wait "$watcher_pid"
   watcher_pid=
   local seen
   seen=$(sed 1d "$work/journal")
   [ -n "$seen" ] || fail "$table-journal was never seen while $1 wrote the table"
-  [ "$seen" = "$2 file" ] || fail "$table-journal, written by $1, had other attributes than $2: $seen"
+  grep -qx "$2 file" <<<"$seen" || fail "$table-journal, written by $1, was never $2: $seen"
+  ! grep -vqx -e "$2 file" ${3:+-e "$3 file"} <<<"$seen" ||
+    fail "$table-journal, written by $1, had other attributes than $2: $seen"
 }
 table_version() { /usr/lib/prefixbook/prefixbook-cli info "$table" | sed -n 's/^version: *//p'; }
 
@@ -153,9 +156,10 @@ note=" - checked by $member"
 expected="$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")$note"
 watch_journal
 window "$member" member "$note" || fail "the window as $member, in the group prefixbook"
-# The folder's set-group-ID bit gives the member's journal the group, so that others of the group
-# (and the timer's user) can roll back what a crash left.
-journal_seen "$member" "$member:prefixbook 664"
+# The folder's set-group-ID bit gives the member's journal the group, and SQLite the table's mode,
+# so that others of the group (and the timer's user) can roll back what a crash left. For the
+# moment between creating it and setting that mode it has the mode of the member's umask.
+journal_seen "$member" "$member:prefixbook 664" "$member:prefixbook $(printf %o $((0664 & ~0$(umask))))"
 [ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] ||
   fail "the note of DL in $table is not what $member posted: $(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")"
 [ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
@@ -174,9 +178,11 @@ sed -e 's/=VER20250930,/=VER20251231,/' \
 exec_start=$(sed -n 's/^ExecStart=//p' "$service")
 [ -n "$exec_start" ] || fail "no ExecStart in $service"
 read -ra command <<<"$exec_start"
-# Its environment as systemd gives it: the variables of the EnvironmentFile (proxy settings, all
-# commented out as shipped) and the unit's UMask. The test server is local: no proxy for it.
-environment=()
+# Its environment as systemd gives it: the user's, the variables of the EnvironmentFile (proxy
+# settings, all commented out as shipped) and the unit's UMask. The test server is local: no proxy for it.
+IFS=: read -r _ _ _ _ _ service_home service_shell < <(getent passwd prefixbook)
+environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME="$service_home"
+  USER=prefixbook LOGNAME=prefixbook SHELL="$service_shell")
 while IFS= read -r line; do
   [[ "$line" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] && environment+=("$line")
 done </etc/default/prefixbook-update
@@ -188,7 +194,7 @@ server_pid=$server_PID
 read -r _ port <&"${server[0]}" || fail "the country-file server did not start"
 watch_journal
 url=http://127.0.0.1:$port/files/cty.dat
-runuser -u prefixbook -- env -i PATH=/usr/bin:/bin "${environment[@]}" \
+runuser -u prefixbook -- env -i "${environment[@]}" \
   sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
   { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
 journal_seen "the update" "prefixbook:prefixbook 664"
@@ -197,6 +203,7 @@ journal_seen "the update" "prefixbook:prefixbook 664"
 [ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "the update lost $member's note of DL"
 [ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
   fail "after the update $table is '$(attributes "$table")'"
+[ "$(ls -A "$home")" = DXCC22.db ] || fail "the update left more than the table in $home: $(ls -A "$home")"
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
 
 # 5. An upgrade, from the same files under a higher version: the table is left as it is.
