@@ -206,19 +206,40 @@ journal_seen "the update" "prefixbook:prefixbook 664"
 [ "$(ls -A "$home")" = DXCC22.db ] || fail "the update left more than the table in $home: $(ls -A "$home")"
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
 
-# 5. An upgrade, from the same files under a higher version: the table is left as it is.
-dpkg-deb -R "$deb" "$work/upgrade"
-version=$(sed -n 's/^Version: //p' "$work/upgrade/DEBIAN/control")
-sed -i "s/^Version: .*/Version: $version+1/" "$work/upgrade/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$work/upgrade" "$work/prefixbook_upgrade.deb" >/dev/null
+# 5. Upgrades: the package's own files under a higher version, unpacked and packed again.
+dpkg-deb -R "$deb" "$work/unpacked"
+version=$(sed -n 's/^Version: //p' "$work/unpacked/DEBIAN/control")
+upgrade() { # VERSION: installs the unpacked package as VERSION
+  sed -i "s/^Version: .*/Version: $1/" "$work/unpacked/DEBIAN/control"
+  dpkg-deb --root-owner-group -b "$work/unpacked" "$work/prefixbook_$1.deb" >/dev/null
+  apt-get install -y -qq "$work/prefixbook_$1.deb" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "apt-get install of version $1"; }
+  [ "$(dpkg-query -W -f='${Version}' prefixbook)" = "$1" ] || fail "version $1 is not installed"
+}
+# With the same country file, older than the table's since the update: the table is left as it is.
 before=$(sha "$table")
-apt-get install -y -qq "$work/prefixbook_upgrade.deb" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log" >&2; fail "apt-get install of version $version+1"; }
-[ "$(dpkg-query -W -f='${Version}' prefixbook)" = "$version+1" ] || fail "version $version+1 is not installed"
+upgrade "$version+1"
 [ "$(sha "$table")" = "$before" ] || fail "upgrading to $version+1 changed the table"
 passed "upgraded to $version+1: the table byte-for-byte unchanged"
+# With a country file newer than the table's, in which Malta moved on to CQ zone 17: the table is
+# refreshed from it where it is, the note and the attributes kept.
+shipped=$work/unpacked/usr/share/prefixbook/cty.dat
+sed -i -e 's/=VER20250930,/=VER20260601,/' -e 's/^Sov Mil Order of Malta:   15:/Sov Mil Order of Malta:   17:/' "$shipped"
+[ "$(grep -c '=VER20260601,\|^Sov Mil Order of Malta:   17:' "$shipped")" -eq 2 ] ||
+  fail "could not make the package's newer country file"
+sed -i "s|^[0-9a-f]*  usr/share/prefixbook/cty.dat\$|$(md5sum <"$shipped" | cut -d' ' -f1)  usr/share/prefixbook/cty.dat|" \
+  "$work/unpacked/DEBIAN/md5sums"
+upgrade "$version+2"
+[ "$(table_version)" = VER20260601 ] || fail "upgrading to $version+2 left the table at $(table_version), not VER20260601"
+[ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 17 ] || fail "upgrading to $version+2 did not move 1A to CQ zone 17"
+[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "upgrading to $version+2 lost $member's note of DL"
+[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
+  fail "after upgrading to $version+2 $table is '$(attributes "$table")'"
+[ "$(ls -A "$home")" = DXCC22.db ] || fail "upgrading to $version+2 left more than the table in $home: $(ls -A "$home")"
+passed "upgraded to $version+2 with a newer country file: the table refreshed to VER20260601, the note and attributes kept"
 
 # 6. Removing keeps the shared table; purging removes it.
+before=$(sha "$table")
 apt-get remove -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove"; }
 [ -f "$table" ] && [ "$(sha "$table")" = "$before" ] || fail "apt-get remove did not keep $table"
 apt-get purge -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
