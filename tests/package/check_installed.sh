@@ -66,8 +66,11 @@ cleanup() {
   rm -rf "$home"
   for user in "$reader" "$member"; do
     # What a window session that failed left in the temporary folders, before its owner goes.
-    getent passwd "$user" >/dev/null &&
+    if getent passwd "$user" >/dev/null; then
+      # The processes of a window session that failed, by their ids: all of them the test's.
+      pgrep -u "$user" | xargs -r kill -KILL 2>/dev/null
       find /tmp /var/tmp /dev/shm -xdev -user "$user" -prune -exec rm -rf {} + 2>/dev/null
+    fi
     getent passwd "$user" >/dev/null && userdel "$user"
     getent group "$user" >/dev/null && groupdel "$user"
   done
@@ -189,14 +192,17 @@ done </etc/default/prefixbook-update
 environment+=(no_proxy=127.0.0.1 NO_PROXY=127.0.0.1)
 umask_=$(sed -n 's/^UMask=//p' "$service")
 
-coproc server { exec python3 "$support/country_file_server.py" "$work/served"; }
+coproc server { exec python3 "$support/country_file_server.py" "$work/served" "$work/requests"; }
 server_pid=$server_PID
 read -r _ port <&"${server[0]}" || fail "the country-file server did not start"
-watch_journal
 url=http://127.0.0.1:$port/files/cty.dat
-runuser -u prefixbook -- env -i "${environment[@]}" \
-  sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
-  { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
+run_service() {
+  runuser -u prefixbook -- env -i "${environment[@]}" \
+    sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
+    { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
+}
+watch_journal
+run_service
 journal_seen "the update" "prefixbook:prefixbook 664"
 [ "$(table_version)" = VER20251231 ] || fail "the table holds $(table_version) after the update, not VER20251231"
 [ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 16 ] || fail "1A's CQ zone was not updated to 16"
@@ -205,6 +211,14 @@ journal_seen "the update" "prefixbook:prefixbook 664"
   fail "after the update $table is '$(attributes "$table")'"
 [ "$(ls -A "$home")" = DXCC22.db ] || fail "the update left more than the table in $home: $(ls -A "$home")"
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
+# A week later, the file unchanged: the timer asks whether it changed and leaves the table as it is.
+before=$(sha "$table")
+run_service
+last=$(tail -n 1 "$work/requests")
+[ "$(jq -r '.status' <<<"$last")" = 304 ] && [ "$(jq -r '.headers["If-None-Match"]' <<<"$last")" != null ] ||
+  fail "the second run did not ask with the file's ETag or was not answered 304: $last"
+[ "$(sha "$table")" = "$before" ] || fail "the second run, of an unchanged file, changed the table"
+passed "the service's command again, the file unchanged: asked conditionally, answered 304, the table byte-for-byte unchanged"
 
 # 5. Upgrades: the package's own files under a higher version, unpacked and packed again.
 dpkg-deb -R "$deb" "$work/unpacked"
