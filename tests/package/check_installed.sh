@@ -134,6 +134,9 @@ verified=$(systemd-analyze verify "$service" "$timer" 2>&1) || fail "systemd-ana
 [ -z "$verified" ] || fail "systemd-analyze verify complains: $verified"
 pages=$(man -w prefixbook prefixbook-cli) || fail "man -w prefixbook prefixbook-cli"
 [ "$(wc -l <<<"$pages")" -eq 2 ] || fail "man -w found '$pages'"
+while read -r page; do
+  [ "$(dpkg -S "$page" 2>/dev/null | cut -d: -f1)" = prefixbook ] || fail "man -w found $page, not the package's"
+done <<<"$pages"
 passed "installed: links, $home and the table's owner, group and mode, the timer enabled, units verified, manual pages"
 
 # The users: one outside the group, one in it.
@@ -258,6 +261,7 @@ apt-get remove -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove
 [ -f "$table" ] && [ "$(sha "$table")" = "$before" ] || fail "apt-get remove did not keep $table"
 apt-get purge -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
 [ ! -e "$home" ] || fail "apt-get purge left $home"
+[ ! -e /etc/default/prefixbook-update ] || fail "apt-get purge left /etc/default/prefixbook-update"
 for link in "$wants" "${helper_state[@]}"; do
   [ ! -e "$link" ] && [ ! -L "$link" ] || fail "apt-get purge left $link"
 done
