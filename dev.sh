@@ -127,6 +127,7 @@ case "${1:-}" in
     sh tests/package/check_package.sh "$deb"
     build_package build-package/again build-package/second/elsewhere
     sh tests/package/compare_builds.sh "$deb" build-package/again/prefixbook_*.deb
+    tests/package/check_installed.sh "$deb"
     ;;
   package)
     install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
