@@ -24,7 +24,7 @@ TEST_PACKAGES=(
   dbus-daemon dbus-x11 dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool orca
   sway xwayland wl-clipboard xclip jq libwayland-dev libwayland-bin libxkbcommon-dev
   clang libclang-rt-14-dev
-  man-db groff-base
+  man-db groff-base strace
 )
 
 # What building the Debian package and checking it need.

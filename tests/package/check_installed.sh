@@ -192,20 +192,26 @@ environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin H
 while IFS= read -r line; do
   [[ "$line" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] && environment+=("$line")
 done </etc/default/prefixbook-update
-environment+=(no_proxy=127.0.0.1 NO_PROXY=127.0.0.1)
+while IFS= read -r line; do
+  environment+=("$line")
+done < <(sed -n 's/^Environment=//p' "$service")
+environment+=(no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost)
 umask_=$(sed -n 's/^UMask=//p' "$service")
 
 coproc server { exec python3 "$support/country_file_server.py" "$work/served" "$work/requests"; }
 server_pid=$server_PID
-read -r _ port <&"${server[0]}" || fail "the country-file server did not start"
+read -r _ port <&"${server[0]}" && read -r _ tls_port <&"${server[0]}" || fail "the country-file server did not start"
 url=http://127.0.0.1:$port/files/cty.dat
-run_service() {
+# What the command does, system call by system call, is held against the unit's sandbox below.
+traces=$work/traces
+install -d -o prefixbook -g prefixbook "$traces"
+run_service() { # [TRACE]: runs the service's command, recording its system calls in TRACE when given
   runuser -u prefixbook -- env -i "${environment[@]}" \
-    sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" "${command[@]}" --url "$url" >"$work/update.log" 2>&1 ||
-    { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
+    sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" ${1:+strace -f -qq -o "$1"} "${command[@]}" --url "$url" \
+    >"$work/update.log" 2>&1
 }
 watch_journal
-run_service
+run_service "$traces/refresh" || { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
 journal_seen "the update" "prefixbook:prefixbook 664"
 [ "$(table_version)" = VER20251231 ] || fail "the table holds $(table_version) after the update, not VER20251231"
 [ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 16 ] || fail "1A's CQ zone was not updated to 16"
@@ -216,12 +222,19 @@ journal_seen "the update" "prefixbook:prefixbook 664"
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
 # A week later, the file unchanged: the timer asks whether it changed and leaves the table as it is.
 before=$(sha "$table")
-run_service
+run_service || { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
 last=$(tail -n 1 "$work/requests")
 [ "$(jq -r '.status' <<<"$last")" = 304 ] && [ "$(jq -r '.headers["If-None-Match"]' <<<"$last")" != null ] ||
   fail "the second run did not ask with the file's ETag or was not answered 304: $last"
 [ "$(sha "$table")" = "$before" ] || fail "the second run, of an unchanged file, changed the table"
 passed "the service's command again, the file unchanged: asked conditionally, answered 304, the table byte-for-byte unchanged"
+# Over TLS to a name: resolving it, loading the certificates and the handshake, which stops at the
+# test server's self-signed certificate.
+url=https://localhost:$tls_port/files/cty.dat
+! run_service "$traces/tls" || fail "the download from a server with a self-signed certificate succeeded"
+grep -q "certificate" "$work/update.log" || { cat "$work/update.log" >&2; fail "the download over TLS did not reach the certificate"; }
+sandbox=$(python3 "$here/sandbox_check.py" "$service" "$traces/refresh" "$traces/tls" 2>&1) || fail "$sandbox"
+passed "the service's command keeps within the unit's sandbox: $sandbox"
 
 # 5. Upgrades: the package's own files under a higher version, unpacked and packed again.
 dpkg-deb -R "$deb" "$work/unpacked"
