@@ -61,21 +61,8 @@ public:
         // Named as the table replacements are, and locked the same way while written: the files
         // of a run that died (SIGKILL, a power cut) are removed by the next one.
         ReplacementFile::removeStale(target);
-        const QFileInfo info(target);
-        QByteArray name;
-        int descriptor;
         const InterruptCleanup::Held held;
-        for (;;) {
-            name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
-            descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-            if (descriptor < 0)
-                throw Error(u"%1: cannot create a file in %2: %3"_s.arg(fileName, info.absolutePath(), qt_error_string(errno)));
-            struct stat status = {};
-            // Another run may have taken it for stale between its creation and the lock.
-            if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)
-                break;
-            ::close(descriptor);
-        }
+        const auto [descriptor, name] = ReplacementFile::createBeside(target, fileName);
         m_file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
         try {
             m_cleanup = std::make_unique<InterruptCleanup>(name);

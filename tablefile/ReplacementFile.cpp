@@ -44,9 +44,19 @@ ReplacementFile::ReplacementFile(const QString &target, const QString &shownName
     : m_target(target), m_shownName(shownName)
 {
     removeStale(target);
+    const InterruptCleanup::Held held;
+    const Created created = createBeside(target, shownName);
+    m_descriptor = created.descriptor;
+    m_fileName = QFile::decodeName(created.name);
+    // The journal first: one left without its file is known for a removal cut short.
+    m_cleanups[0] = std::make_unique<InterruptCleanup>(created.name + native(journalSuffix));
+    m_cleanups[1] = std::make_unique<InterruptCleanup>(created.name);
+}
+
+ReplacementFile::Created ReplacementFile::createBeside(const QString &target, const QString &shownName)
+{
     const QFileInfo info(target);
     for (;;) {
-        const InterruptCleanup::Held held;
         QByteArray name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
         const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
@@ -54,14 +64,8 @@ ReplacementFile::ReplacementFile(const QString &target, const QString &shownName
                                                                     qt_error_string(errno)));
         struct stat status = {};
         // Another run may have taken it for stale between its creation and the lock.
-        if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0) {
-            m_descriptor = descriptor;
-            m_fileName = QFile::decodeName(name);
-            // The journal first: one left without its file is known for a removal cut short.
-            m_cleanups[0] = std::make_unique<InterruptCleanup>(name + native(journalSuffix));
-            m_cleanups[1] = std::make_unique<InterruptCleanup>(name);
-            return;
-        }
+        if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)
+            return Created{descriptor, name};
         ::close(descriptor);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "InterruptCleanup.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,16 @@ public:
 
     // Removes the stale files beside target that no running process holds.
     static void removeStale(const QString &target);
+
+    // A new file ".NAME.XXXXXX" beside target, open for writing and locked, as every replacement
+    // is while written; the caller holds signals back (InterruptCleanup::Held) until it has armed
+    // the file's cleanup. Throws Error naming shownName.
+    struct Created
+    {
+        int descriptor;
+        QByteArray name;
+    };
+    static Created createBeside(const QString &target, const QString &shownName);
 
 private:
     QString m_target;
