@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TableColumns.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -28,18 +29,15 @@ const QStringList &sourceFields()
     return fields;
 }
 
-// The fields of sourceFields() the table has: a table made by an older version lacks the validators'.
-QStringList presentFields(SQLite::Database &db, const QString &table)
+// The fields of sourceFields() the record's table has: a table made by an older version lacks the
+// validators'.
+QStringList presentFields(SQLite::Database &db)
 {
-    SQLite::Statement columns(db, u"SELECT * FROM %1 LIMIT 0"_s.arg(table).toStdString());
+    const TableColumns columns = TableColumns::read(db, Schema::SourceTable);
     QStringList present;
     for (const QString &field : sourceFields()) {
-        for (int i = 0; i < columns.getColumnCount(); ++i) {
-            if (field.compare(QString::fromUtf8(columns.getColumnName(i)), Qt::CaseInsensitive) == 0) {
-                present << field;
-                break;
-            }
-        }
+        if (columns.has(field))
+            present << field;
     }
     return present;
 }
@@ -74,7 +72,7 @@ std::optional<Provenance> Provenance::read(SQLite::Database &db)
     if (storedTableName(db, Schema::SourceTable).isEmpty())
         return std::nullopt;
     const QString table = quotedIdentifier(Schema::SourceTable);
-    const QStringList fields = presentFields(db, table);
+    const QStringList fields = presentFields(db);
     if (fields.isEmpty())
         return std::nullopt;
     // One row is written; of a table changed by hand, the last one counts.
@@ -96,7 +94,7 @@ void Provenance::write(SQLite::Database &db) const
     const QString table = quotedIdentifier(Schema::SourceTable);
     if (storedTableName(db, Schema::SourceTable).isEmpty())
         db.exec(Schema::createSourceTable().toStdString());
-    const QStringList present = presentFields(db, table);
+    const QStringList present = presentFields(db);
     for (const QString &field : sourceFields()) {
         if (!present.contains(field))
             db.exec(u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(table, quotedIdentifier(field)).toStdString());
