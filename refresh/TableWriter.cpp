@@ -138,7 +138,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 
     // Through a symbolic link to the file it names: the link stays, the file behind it is replaced.
-    ReplacementFile partial(TableFile::realFile(fileName), fileName);
+    ReplacementFile partial(Table::realFile(fileName), fileName);
     try {
         SQLite::Database db = TableFile::open(partial.fileName(), SQLite::OPEN_READWRITE);
         qsizetype countryWidth = 1;

@@ -61,6 +61,16 @@ bool Table::isWritablePath(const QString &path)
     return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
+QString Table::realFile(const QString &fileName)
+{
+    QFileInfo file(fileName);
+    if (!file.isSymLink())
+        return fileName;
+    for (int links = 0; file.isSymLink() && links < 40; ++links) // 40: the kernel's own limit
+        file.setFile(file.symLinkTarget());
+    return file.absoluteFilePath();
+}
+
 void Table::open()
 {
     if (d->db)

@@ -47,6 +47,9 @@ public:
     // Whether a file or folder may be written to: its write bits count even for an administrator,
     // who passes every permission check, so that a table made read-only stays so for everyone.
     static bool isWritablePath(const QString &path);
+    // The file that fileName is, behind any symbolic links, as an absolute path: the file that is
+    // written and whose folder holds the journal. fileName itself when it is no link.
+    static QString realFile(const QString &fileName);
 
     void open();
     void close(); // drops a pending edit or insert

@@ -33,7 +33,7 @@ void Table::Private::readFile()
     }
     // Through a symbolic link the file and the folder that take a change (and its journal) are the
     // real file's, not the link's.
-    const QFileInfo real(info.canonicalFilePath());
+    const QFileInfo real(Table::realFile(fileName));
     readOnly = !Table::isWritablePath(real.filePath()) || !Table::isWritablePath(real.absolutePath());
 
     // One thread at a time uses the connection (a preload hands it over once it is done with

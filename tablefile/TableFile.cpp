@@ -84,19 +84,9 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName)
     return count;
 }
 
-QString realFile(const QString &fileName)
-{
-    QFileInfo file(fileName);
-    if (!file.isSymLink())
-        return fileName;
-    for (int links = 0; file.isSymLink() && links < 40; ++links) // 40: the kernel's own limit
-        file.setFile(file.symLinkTarget());
-    return file.absoluteFilePath();
-}
-
 void checkWritable(const QString &fileName)
 {
-    const QFileInfo file(realFile(fileName));
+    const QFileInfo file(Table::realFile(fileName));
     if (!Table::isWritablePath(file.filePath()))
         throw Error(u"%1: the table file is read-only"_s.arg(fileName));
     if (!Table::isWritablePath(file.absolutePath()))

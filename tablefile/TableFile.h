@@ -46,10 +46,6 @@ QString prefixTable(SQLite::Database &db, const QString &fileName);
 // Country names none, a table without DXCC numbers none of them.
 EntityCount entityCount(SQLite::Database &db, const QString &fileName);
 
-// The file that fileName is, behind any symbolic links, as an absolute path: the file that is
-// written and whose folder holds the journal. fileName itself when it is no link.
-QString realFile(const QString &fileName);
-
 // Throws Error when the existing table file cannot be changed: the file behind any symbolic
 // link, or its folder (where the journal of a change or the replacing file lies), is read-only
 // (by the window's rule, Table::isWritablePath).
