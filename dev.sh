@@ -61,7 +61,7 @@ build_package() { # OUT [SCRATCH]
   local out=$1 scratch=${2:-build-package}
   rm -rf "$scratch"
   mkdir -p "$scratch/prefixbook" "$out"
-  if [ -d .git ] || git rev-parse --git-dir >/dev/null 2>&1; then
+  if git rev-parse --git-dir >/dev/null 2>&1; then
     git ls-files -z --cached --others --exclude-standard |
       while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
       xargs -0 cp --parents -t "$scratch/prefixbook"

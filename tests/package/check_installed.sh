@@ -112,6 +112,15 @@ journal_seen() { # WHO EXPECTED [ALSO]
     fail "$table-journal, written by $1, had other attributes than $2: $seen"
 }
 table_version() { /usr/lib/prefixbook/prefixbook-cli info "$table" | sed -n 's/^version: *//p'; }
+# Fails unless the table was refreshed in place by WHAT to VERSION, with 1A moved to CQ ZONE, the
+# member's note of DL kept, its owner, group and mode kept, and nothing else left beside it.
+refreshed() { # WHAT VERSION ZONE
+  [ "$(table_version)" = "$2" ] || fail "$1 left the table at $(table_version), not $2"
+  [ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = "$3" ] || fail "$1 did not move 1A to CQ zone $3"
+  [ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "$1 lost $member's note of DL"
+  [ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] || fail "after $1 $table is '$(attributes "$table")'"
+  [ "$(ls -A "$home")" = DXCC22.db ] || fail "$1 left more than the table in $home: $(ls -A "$home")"
+}
 
 # 1. Installing.
 apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install $deb"; }
@@ -213,12 +222,7 @@ run_service() { # [TRACE]: runs the service's command, recording its system call
 watch_journal
 run_service "$traces/refresh" || { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
 journal_seen "the update" "prefixbook:prefixbook 664"
-[ "$(table_version)" = VER20251231 ] || fail "the table holds $(table_version) after the update, not VER20251231"
-[ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 16 ] || fail "1A's CQ zone was not updated to 16"
-[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "the update lost $member's note of DL"
-[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
-  fail "after the update $table is '$(attributes "$table")'"
-[ "$(ls -A "$home")" = DXCC22.db ] || fail "the update left more than the table in $home: $(ls -A "$home")"
+refreshed "the update" VER20251231 16
 passed "the service's command as prefixbook: refreshed to VER20251231 and 1A's zone, the note kept, table and journal prefixbook:prefixbook 664"
 # A week later, the file unchanged: the timer asks whether it changed and leaves the table as it is.
 before=$(sha "$table")
@@ -260,12 +264,7 @@ sed -i -e 's/=VER20250930,/=VER20260601,/' -e 's/^Sov Mil Order of Malta:   15:/
 sed -i "s|^[0-9a-f]*  usr/share/prefixbook/cty.dat\$|$(md5sum <"$shipped" | cut -d' ' -f1)  usr/share/prefixbook/cty.dat|" \
   "$work/unpacked/DEBIAN/md5sums"
 upgrade "$version+2"
-[ "$(table_version)" = VER20260601 ] || fail "upgrading to $version+2 left the table at $(table_version), not VER20260601"
-[ "$(sql "SELECT CQ FROM DXCC22 WHERE Prefix = '1A'")" = 17 ] || fail "upgrading to $version+2 did not move 1A to CQ zone 17"
-[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'DL'")" = "$expected" ] || fail "upgrading to $version+2 lost $member's note of DL"
-[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
-  fail "after upgrading to $version+2 $table is '$(attributes "$table")'"
-[ "$(ls -A "$home")" = DXCC22.db ] || fail "upgrading to $version+2 left more than the table in $home: $(ls -A "$home")"
+refreshed "upgrading to $version+2" VER20260601 17
 passed "upgraded to $version+2 with a newer country file: the table refreshed to VER20260601, the note and attributes kept"
 
 # 6. Removing keeps the shared table; purging removes it.

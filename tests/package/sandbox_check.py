@@ -73,9 +73,11 @@ def main():
     no_write_execute = unit_settings.get("MemoryDenyWriteExecute", ["no"])[-1] in ("yes", "true", "1")
     problems = set()
     count = 0
+    kinds = set()
     for trace in traces:
         for name, rest in calls(trace):
             count += 1
+            kinds.add(name)
             if allowed and name not in allowed:
                 problems.add(f"{name}: not allowed by SystemCallFilter")
             if families and name in ("socket", "socketpair"):
@@ -91,7 +93,7 @@ def main():
         sys.exit(f"no system calls in {' '.join(traces)}")
     if problems:
         sys.exit("outside the sandbox of " + unit + ":\n  " + "\n  ".join(sorted(problems)))
-    print(f"{count} system calls of {len({n for t in traces for n, _ in calls(t)})} kinds, all within the sandbox")
+    print(f"{count} system calls of {len(kinds)} kinds, all within the sandbox")
 
 
 if __name__ == "__main__":
