@@ -291,8 +291,13 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString &fileName, std::FILE 
             throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
         return std::make_unique<ReplacingOutput>(fileName, target, nullptr);
     }
-    if (S_ISREG(status.st_mode))
+    if (S_ISREG(status.st_mode)) {
+        // A file that may not be written stays as it is, as a read-only table does, even though
+        // a rename in its folder could put another in its place.
+        if (!Table::isWritablePath(target))
+            throw Error(u"%1: the file is read-only"_s.arg(fileName));
         return std::make_unique<ReplacingOutput>(fileName, target, &status);
+    }
     if (S_ISDIR(status.st_mode))
         throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(EISDIR)));
     // Written to as it is: replaced by a regular file, a device or a FIFO would be lost to whoever

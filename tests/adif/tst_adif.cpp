@@ -664,6 +664,24 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
                                     << Files{{u"out.adi"_s, OverwrittenLog}, {u"report.txt"_s, ChangeReport}};
     QTest::newRow("log and report, malformed log") << BadLog << u"adif --overwrite in.adi out.adi --report report.txt"_s
                                                    << 2 << failed << QByteArray() << Files{};
+    // A read-only file is not replaced, though its folder would let a rename do it; the mode is
+    // given back after the run.
+    const auto readOnly = [](const char *file, const char *run) {
+        return u"chmod 444 %1; %2; status=$?; chmod 640 %1; exit $status"_s.arg(QString::fromUtf8(file),
+                                                                                 QString::fromUtf8(run));
+    };
+    QTest::newRow("OUT read-only") << GoodLog << readOnly("out.adi", "adif in.adi out.adi") << 2
+                                   << u"prefixbook-cli: out.adi: the file is read-only\n"_s << QByteArray() << Files{};
+    QTest::newRow("OUT read-only behind a link")
+        << GoodLog << readOnly("out.adi", "ln -s out.adi link.adi; adif in.adi link.adi") << 2
+        << u"prefixbook-cli: link.adi: the file is read-only\n"_s << QByteArray()
+        << Files{{u"link.adi"_s, "an older log\n"}};
+    QTest::newRow("report read-only") << GoodLog
+                                      << readOnly("all.txt", "adif --overwrite in.adi out.adi --report all.txt") << 2
+                                      << u"prefixbook-cli: all.txt: the file is read-only\n"_s << QByteArray() << Files{};
+    QTest::newRow("log read replaced, read-only") << GoodLog << readOnly("in.adi", "adif in.adi in.adi") << 2
+                                                  << u"prefixbook-cli: in.adi: the file is read-only\n"_s
+                                                  << QByteArray() << Files{};
     QTest::newRow("a temporary file of a run that died") << GoodLog << u"echo half > .out.adi.AbC123; adif in.adi out.adi"_s
                                                          << 0 << FilledSummary << QByteArray()
                                                          << Files{{u"out.adi"_s, FilledLog}};
