@@ -48,7 +48,8 @@ const QList<Option> &options()
          u"  --if-newer     import: leave an existing table as it is (\"already current\")\n"
          "                 unless the file's version is newer than the table's"_s},
         {u"--timeout"_s, u"S"_s, u"a number of seconds, 1 or more"_s,
-         u"  --timeout S    end a download when no data came for S seconds (default: 30)"_s},
+         u"  --timeout S    end a download when less than 1 KiB came in S seconds, or\n"
+         "                 when it is not done in 10 times S (default: 30, 5 minutes)"_s},
         {u"--format"_s, u"tsv|json"_s, u"tsv or json"_s,
          u"  --format tsv|json  resolve's output: tab-separated (the default) or JSON"_s},
         {u"--overwrite"_s, u""_s, u""_s,

@@ -27,8 +27,14 @@ struct Transfer
     bool writeFailed = false;
     const Download::Progress *progress = nullptr;
     qint64 stallMs = 0;
-    QElapsedTimer sinceData; // since the last byte arrived, or the transfer began
-    qint64 stalledMs = 0;    // how long no byte came before the transfer was ended for it
+    qint64 windowMinBytes = 0; // what must arrive in every stallMs
+    qint64 deadlineMs = 0;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sinceData;   // since the last byte arrived, or the transfer began
+    QElapsedTimer sinceWindow; // the window of stallMs now measured
+    qint64 windowStartBytes = 0;
+    enum class Ended { No, Stalled, Slow, Deadline } ended = Ended::No;
+    qint64 windowBytes = 0; // what arrived in the window that was too slow
     HttpValidators validators; // of the last response's headers (a redirect's are dropped)
 };
 
@@ -80,8 +86,22 @@ int reportProgress(void *user, curl_off_t total, curl_off_t done, curl_off_t, cu
     // Measured here rather than by libcurl's low-speed limit, which averages over a window of
     // seconds and lets a server that sent a few bytes stall for several seconds more.
     if (transfer->sinceData.elapsed() >= transfer->stallMs) {
-        transfer->stalledMs = transfer->sinceData.elapsed();
+        transfer->ended = Transfer::Ended::Stalled;
         return 1; // ends the transfer
+    }
+    if (transfer->sinceStart.elapsed() >= transfer->deadlineMs) {
+        transfer->ended = Transfer::Ended::Deadline;
+        return 1;
+    }
+    if (transfer->sinceWindow.elapsed() >= transfer->stallMs) {
+        const qint64 bytes = transfer->received - transfer->windowStartBytes;
+        if (bytes < transfer->windowMinBytes) {
+            transfer->ended = Transfer::Ended::Slow;
+            transfer->windowBytes = bytes;
+            return 1;
+        }
+        transfer->windowStartBytes = transfer->received;
+        transfer->sinceWindow.restart();
     }
     return 0;
 }
@@ -217,6 +237,8 @@ Download::Answer Download::fetch(const QString &url, QIODevice &target, const Li
     transfer.maxBytes = limits.maxBytes;
     transfer.progress = &progress;
     transfer.stallMs = qint64(limits.stallSeconds) * 1000;
+    transfer.windowMinBytes = limits.minBytesPerSecond * limits.stallSeconds;
+    transfer.deadlineMs = limits.deadlineSeconds() * 1000;
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
     const QByteArray agent = QByteArrayLiteral("prefixbook-cli/" PREFIXBOOK_VERSION);
@@ -254,7 +276,9 @@ Download::Answer Download::fetch(const QString &url, QIODevice &target, const Li
     if (headers.get())
         library.setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
+    transfer.sinceStart.start();
     transfer.sinceData.start();
+    transfer.sinceWindow.start();
     const CURLcode result = library.perform(curl);
     long status = 0;
     library.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -267,8 +291,14 @@ Download::Answer Download::fetch(const QString &url, QIODevice &target, const Li
         fail(u"the file is larger than %1, too large for a country file"_s.arg(megabytes(limits.maxBytes)));
     if (transfer.writeFailed)
         fail(u"cannot write the download: %1"_s.arg(target.errorString()));
-    if (result == CURLE_ABORTED_BY_CALLBACK && transfer.stalledMs > 0)
-        fail(u"no data arrived for %1 s"_s.arg(double(transfer.stalledMs) / 1000, 0, 'f', 1));
+    if (result == CURLE_ABORTED_BY_CALLBACK && transfer.ended == Transfer::Ended::Stalled)
+        fail(u"no data arrived within %1 s"_s.arg(limits.stallSeconds));
+    if (result == CURLE_ABORTED_BY_CALLBACK && transfer.ended == Transfer::Ended::Slow)
+        fail(u"%1 bytes arrived within %2 s, slower than the least a download may take (%3 bytes a second)"_s.arg(
+            QString::number(transfer.windowBytes), QString::number(limits.stallSeconds),
+            QString::number(limits.minBytesPerSecond)));
+    if (result == CURLE_ABORTED_BY_CALLBACK && transfer.ended == Transfer::Ended::Deadline)
+        fail(u"not done within %1 s, the longest a download may take"_s.arg(limits.deadlineSeconds()));
     if (result == CURLE_OPERATION_TIMEDOUT)
         fail(u"no connection within %1 s"_s.arg(limits.stallSeconds));
     if (result == CURLE_HTTP_RETURNED_ERROR)

@@ -18,7 +18,14 @@ public:
     struct Limits
     {
         qint64 maxBytes = 16 * 1024 * 1024; // a country file is about 0.4 MB
-        int stallSeconds = 30;              // no byte for this long ends the download
+        // Less than minBytesPerSecond in any stallSeconds ends the download (no byte at all is
+        // told apart), and so does a download not done in deadlineFactor times stallSeconds: a
+        // server that trickles a byte a second would otherwise hold a refresh for days.
+        int stallSeconds = 30;
+        qint64 minBytesPerSecond = 1024;
+        int deadlineFactor = 10;
+
+        qint64 deadlineSeconds() const { return qint64(stallSeconds) * deadlineFactor; }
     };
 
     // Told how many bytes arrived of how many (0 while the server has not said).

@@ -280,9 +280,10 @@ void TestUpdate::badDownloads_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message"); // a pattern after "prefixbook-cli: "; %1 is the address
+    QTest::addColumn<int>("waits");       // the seconds a limit of the download lets pass first
 
-    const auto row = [](const char *tag, const QString &address, const QString &message) {
-        QTest::newRow(tag) << address << message;
+    const auto row = [](const char *tag, const QString &address, const QString &message, int waits = 0) {
+        QTest::newRow(tag) << address << message << waits;
     };
     row("HTML page", url(u"files/page.html"_s),
         u"%1:1: not a country file: expected an entity of cty.csv \\(ten comma-separated fields\\) or a header "
@@ -297,8 +298,13 @@ void TestUpdate::badDownloads_data()
         u"%1: the file carries no version marker \\(=VERyyyymmdd\\)"_s);
     row("404", url(u"missing/cty.csv"_s), u"cannot download %1: the server answered HTTP 404"_s);
     row("500", url(u"error"_s), u"cannot download %1: the server answered HTTP 500"_s);
-    // The time named is the time waited (checked against the test's own clock below).
-    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived for (\\d+\\.\\d) s"_s);
+    // Each limit of a download, with --timeout 1 (the times waited are checked below).
+    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived within 1 s"_s, 1);
+    row("trickling server", url(u"trickle"_s),
+        u"cannot download %1: \\d bytes arrived within 1 s, slower than the least a download may take "
+        "\\(1024 bytes a second\\)"_s, 1);
+    row("slow but steady server", url(u"steady"_s),
+        u"cannot download %1: not done within 10 s, the longest a download may take"_s, 10);
     row("over the size limit", url(u"huge"_s),
         u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
     row("over the size limit, announced", url(u"huge-declared"_s),
@@ -319,6 +325,7 @@ void TestUpdate::badDownloads()
 {
     QFETCH(QString, address);
     QFETCH(QString, message);
+    QFETCH(int, waits);
     const QByteArray before = contents(m_table);
 
     QElapsedTimer clock;
@@ -332,10 +339,8 @@ void TestUpdate::badDownloads()
     const QString pattern = u"^prefixbook-cli: "_s + message.arg(QRegularExpression::escape(address)) + u'$';
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(lines[0]);
     QVERIFY2(match.hasMatch(), qPrintable(lines[0] + u"\n!~ "_s + pattern));
-    if (match.lastCapturedIndex() == 1) {
-        const double waited = match.captured(1).toDouble();
-        QVERIFY2(waited >= 1 && waited <= seconds && seconds - waited < 1, qPrintable(u"%1 s of %2"_s.arg(waited).arg(seconds)));
-    }
+    // libcurl checks the limits about once a second.
+    QVERIFY2(seconds >= waits && seconds < waits + 2.5, qPrintable(u"%1 s, not %2 s"_s.arg(seconds).arg(waits)));
     QCOMPARE(lines[1], u"prefixbook-cli: %1 is unchanged (VER20230502)"_s.arg(m_table));
     QCOMPARE(contents(m_table), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"DXCC22.db"_s});

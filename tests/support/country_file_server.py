@@ -14,7 +14,9 @@ status answered and the validators (Last-Modified, ETag) sent.
   /empty                 200 with an empty body
   /missing (any other)   404
   /error                 500
-  /stall                 200, a few bytes of a longer body, then nothing
+  /stall                 200 and a length announced, then nothing
+  /trickle               200, a longer body sent four bytes a second
+  /steady                200, a longer body sent 4 KiB a second, for minutes
   /cut/NAME              the first half of NAME, though the length announced is the whole file's
   /huge                  more than 16 MiB of country-file lines, no length announced
   /huge-declared         a length of 17 MiB announced
@@ -135,8 +137,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif route == "error":
             self.send_body(b"internal error\n", status=500)
         elif route == "stall":
-            self.send_body(b"A,Alpha,", length=100000)
+            self.send_body(b"", length=100000)
             STOP.wait(60)
+        elif route in ("trickle", "steady"):
+            chunk, pause = (b"A", 0.25) if route == "trickle" else (b"A" * 2048, 0.5)
+            self.send_response(200)
+            self.send_header("Content-Length", "10000000")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                while not STOP.wait(pause):
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+            except OSError:
+                pass  # the client gave up, as it should
+            self.close_connection = True
         elif route == "cut" and self.file(name) is not None:
             body = self.file(name)
             self.send_body(body[: len(body) // 2], length=len(body))
