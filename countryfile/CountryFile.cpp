@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "PrefixCard.h"
 #include "Schema.h"
+#include "VersionMarker.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -29,14 +30,6 @@ const QStringList continents = {u"AF"_s, u"AN"_s, u"AS"_s, u"EU"_s, u"NA"_s, u"O
 double eastPositive(double westPositive)
 {
     return westPositive == 0 ? 0.0 : -westPositive;
-}
-
-// "=VERyyyymmdd": the file's version, written among the exact callsigns.
-bool isVersionMarker(const QString &call)
-{
-    static const QRegularExpression marker(u"^VER(\\d{8})$"_s);
-    const QRegularExpressionMatch match = marker.match(call);
-    return match.hasMatch() && QDate::fromString(match.captured(1), u"yyyyMMdd"_s).isValid();
 }
 
 class Parser
@@ -174,7 +167,7 @@ public:
             pos = end + 1;
         }
 
-        if (exactCall && isVersionMarker(body))
+        if (exactCall && VersionMarker::isWritten(body))
             setVersion(body, line);
         else if (exactCall)
             entity.exactCalls.append(CountryPrefix{body, p, line});
@@ -184,6 +177,8 @@ public:
 
     void setVersion(const QString &marker, int line)
     {
+        if (const QString problem = VersionMarker::problem(marker); !problem.isEmpty())
+            fail(line, problem);
         if (!m_version.isEmpty() && m_version != marker)
             fail(line, u"a second version marker %1 (the first is %2)"_s.arg(marker, m_version));
         m_version = marker;

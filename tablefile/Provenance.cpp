@@ -5,6 +5,7 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "VersionMarker.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -132,7 +133,9 @@ QString versionText(const std::optional<Provenance> &provenance)
 
 int compareVersions(const QString &file, const std::optional<Provenance> &table)
 {
-    const QString stored = table ? table->version : QString();
+    // A record no file could have made ("unknown", a date far ahead) is no version: kept, it would
+    // hold every real file older for good.
+    const QString stored = table && VersionMarker::isValid(table->version) ? table->version : QString();
     if (file == stored)
         return 0;
     // Markers are VERyyyymmdd: their text orders as their dates; empty comes first.

@@ -45,6 +45,7 @@ QString withoutUserInfo(const QString &source);
 // A version as the program shows it: the marker, or "unknown".
 QString versionText(const std::optional<Provenance> &provenance);
 
-// Whether a file of version file is newer than what the table holds. A table without a record
-// or without a version is older than any file; a file without a version is newer than nothing.
+// Whether a file of version file is newer than what the table holds. A table without a record,
+// without a version or with one that is no valid marker (see VersionMarker) is older than any
+// file; a file without a version is newer than nothing.
 int compareVersions(const QString &file, const std::optional<Provenance> &table);

@@ -57,6 +57,8 @@ const QByteArray newest = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M =GB0ABC 
                           "GW,Wales,294,EU,14,27,52.28,3.73,0.0,GW;\n";
 const QByteArray older = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20200101;\n";
 const QByteArray unversioned = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
+const QByteArray undated = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20251399;\n";
+const QByteArray farAhead = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E =VER20991231;\n";
 
 // A mount of the test's own, undone when the test ends.
 class Mount
@@ -139,6 +141,8 @@ void TestUpdate::initTestCase()
     QVERIFY(writeFile(m_served.filePath(u"newer-without-some.csv"_s), newerWithoutSome));
     QVERIFY(writeFile(m_served.filePath(u"current.csv"_s), current));
     QVERIFY(writeFile(m_served.filePath(u"older.csv"_s), older));
+    QVERIFY(writeFile(m_served.filePath(u"undated.csv"_s), undated));
+    QVERIFY(writeFile(m_served.filePath(u"far-ahead.csv"_s), farAhead));
     QVERIFY(writeFile(m_served.filePath(u"unversioned.csv"_s), unversioned));
     QByteArray big = newer;
     for (int i = 0; i < 4000; ++i)
@@ -232,6 +236,7 @@ void TestUpdate::goodUpdateKeepsTheUsersWork()
 
 void TestUpdate::versions_data()
 {
+    QTest::addColumn<QString>("recorded"); // the version the table's record holds, when not VER20230502
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("force");
     QTest::addColumn<int>("exitCode");
@@ -239,40 +244,70 @@ void TestUpdate::versions_data()
     QTest::addColumn<QString>("err");
     QTest::addColumn<bool>("changed");
 
-    QTest::newRow("same version") << u"current.csv"_s << false << 0 << u"%1: already current (VER20230502)\n"_s
+    QTest::newRow("same version") << QString() << u"current.csv"_s << false << 0 << u"%1: already current (VER20230502)\n"_s
                                   << QString() << false;
-    QTest::newRow("older") << u"older.csv"_s << false << 2 << QString()
+    QTest::newRow("older") << QString() << u"older.csv"_s << false << 2 << QString()
                            << u"prefixbook-cli: %2: VER20200101 is older than the table's VER20230502; --force "
                               "applies it anyway\nprefixbook-cli: %1 is unchanged (VER20230502)\n"_s
                            << false;
-    QTest::newRow("older, forced") << u"older.csv"_s << true << 0
+    QTest::newRow("older, forced") << QString() << u"older.csv"_s << true << 0
                                    << u"%2: VER20200101 is older than the table's VER20230502\n"
                                       "%1: refreshed from %2 (VER20200101; the table held VER20230502)\n"
                                       "prefixes: added 0, updated 0, kept 5, removed 0, unchanged 2; exact calls: "
                                       "added 0, updated 0, kept 3, removed 0, unchanged 0; entities: added 0, "
                                       "renamed 0, no longer listed 2\n"_s
                                    << QString() << true;
+
+    // A marker no file could carry is refused, recorded or served, and says why.
+    const QString unchanged = u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s;
+    QTest::newRow("not a date") << QString() << u"undated.csv"_s << false << 1 << QString()
+                                << u"prefixbook-cli: %2:1: version marker VER20251399 is not a valid date\n"_s + unchanged
+                                << false;
+    const QDate today = QDate::currentDate();
+    QTest::newRow("far ahead") << QString() << u"far-ahead.csv"_s << true << 1 << QString()
+                               << u"prefixbook-cli: %2:1: version marker VER20991231 lies %3 days after today (%4); a "
+                                  "file is never made that far ahead, so its marker is wrong\n"_s
+                                      .replace(u"%3"_s, QString::number(today.daysTo(QDate(2099, 12, 31))))
+                                      .replace(u"%4"_s, today.toString(Qt::ISODate))
+                                      + unchanged
+                               << false;
+    const QString refreshed = u"%1: refreshed from %2 (VER20250930; the table held %3)\n"
+                              "prefixes: added 1, updated 1, kept 1, removed 0, unchanged 5; exact calls: added 1, "
+                              "updated 0, kept 1, removed 0, unchanged 2; entities: added 1, renamed 0, no longer "
+                              "listed 1\n"_s;
+    for (const char *recorded : {"VER20991231", "unknown", "X", "VER20250230"}) {
+        QTest::addRow("recorded %s is older than any file", recorded)
+            << QString::fromLatin1(recorded) << u"newer.csv"_s << false << 0
+            << QString(refreshed).replace(u"%3"_s, QString::fromLatin1(recorded)) << QString() << true;
+    }
 }
 
 void TestUpdate::versions()
 {
+    QFETCH(QString, recorded);
     QFETCH(QString, file);
     QFETCH(bool, force);
     QFETCH(QString, out);
     QFETCH(QString, err);
     QFETCH(bool, changed);
     const QString address = url(u"files/"_s + file);
+    if (!recorded.isEmpty()) {
+        SQLite::Database db(QFile::encodeName(m_table).toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement record(db, "UPDATE CountryFileSource SET Version = ?");
+        record.bind(1, recorded.toStdString());
+        record.exec();
+    }
     const QByteArray before = contents(m_table);
 
     QStringList arguments{u"update"_s, u"--table"_s, m_table, u"--url"_s, address};
     if (force)
         arguments << u"--force"_s;
     const Run update = run(arguments);
-    QTEST(update.exitCode, "exitCode");
     // %1 the table, %2 the address
     const auto filled = [&](QString text) { return text.replace(u"%1"_s, m_table).replace(u"%2"_s, address); };
-    QCOMPARE(update.out, filled(out));
     QCOMPARE(update.err, filled(err));
+    QCOMPARE(update.out, filled(out));
+    QTEST(update.exitCode, "exitCode");
     QCOMPARE(contents(m_table) != before, changed);
 }
 

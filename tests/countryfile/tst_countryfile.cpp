@@ -4,6 +4,7 @@
 #include "RequiredTest.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,8 +230,8 @@ void TestCountryFile::version_data()
         << QStringList{u"A1B"_s};
     QTest::newRow("none") << entity.arg(u"=A1B"_s) << QString() << QStringList{u"A1B"_s};
     QTest::newRow("=VERSION is a callsign") << entity.arg(u"=VERSION"_s) << QString() << QStringList{u"VERSION"_s};
-    QTest::newRow("no date, a callsign") << entity.arg(u"=VER20231345"_s) << QString()
-                                         << QStringList{u"VER20231345"_s};
+    const QString latest = QDate::currentDate().addDays(3).toString(u"'VER'yyyyMMdd"_s);
+    QTest::newRow("dated three days ahead") << entity.arg(u"="_s + latest) << latest << QStringList();
     QTest::newRow("the same marker twice") << entity.arg(u"=VER20230502"_s) + entity.arg(u"=VER20230502"_s)
                                            << u"VER20230502"_s << QStringList();
 }
@@ -342,6 +343,15 @@ void TestCountryFile::malformed_data()
     QTest::newRow("a second version marker")
         << u"A,Alpha,1,EU,1,1,0,0,0,A =VER20230502;\nB,Beta,2,EU,1,1,0,0,0,B =VER20250930;\n"_s << u"cty.csv"_s
         << u"cty.csv:2: a second version marker VER20250930 (the first is VER20230502)"_s;
+    QTest::newRow("a marker that is no date")
+        << good + u"B,Beta,2,EU,1,1,0,0,0,B =VER20231345;\n"_s << u"cty.csv"_s
+        << u"cty.csv:2: version marker VER20231345 is not a valid date"_s;
+    const QDate today = QDate::currentDate();
+    const QString ahead = today.addDays(4).toString(u"'VER'yyyyMMdd"_s);
+    QTest::newRow("a marker four days ahead")
+        << good + u"B,Beta,2,EU,1,1,0,0,0,B =%1;\n"_s.arg(ahead) << u"cty.csv"_s
+        << u"cty.csv:2: version marker %1 lies 4 days after today (%2); a file is never made that far ahead, so its "
+           "marker is wrong"_s.arg(ahead, today.toString(Qt::ISODate));
     QTest::newRow("line numbers count blank lines")
         << u"\n\n"_s + good + u"\nB,Beta,x,EU,1,1,0,0,0,B;\n"_s << u"cty.csv"_s
         << u"cty.csv:5: DXCC entity number 'x' is not a number"_s;
