@@ -268,7 +268,7 @@ Download::Answer Download::fetch(const QString &url, QIODevice &target, const Li
     if (transfer.writeFailed)
         fail(u"cannot write the download: %1"_s.arg(target.errorString()));
     if (result == CURLE_ABORTED_BY_CALLBACK && transfer.stalledMs > 0)
-        fail(u"no data arrived for %1 s"_s.arg(double(transfer.stalledMs) / 1000, 0, 'f', 1));
+        fail(u"no data arrived for %1 s, the time --timeout allows"_s.arg(limits.stallSeconds));
     if (result == CURLE_OPERATION_TIMEDOUT)
         fail(u"no connection within %1 s"_s.arg(limits.stallSeconds));
     if (result == CURLE_HTTP_RETURNED_ERROR)

@@ -149,14 +149,14 @@ void TestPrefixbookCli::usage_data()
                                        << error("import takes COUNTRY-FILE and TABLE, not 'c'");
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
                              << u"prefixbook-cli %1\n"_s.arg(QStringLiteral(PREFIXBOOK_VERSION)) << QString();
-    QTest::newRow("missing country file") << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 1
+    QTest::newRow("missing country file") << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 2
                                           << QString()
                                           << u"prefixbook-cli: /nonexistent/cty.csv: cannot open the file: "
                                              "No such file or directory\n"_s;
     // update's and info's own (what every command shares is in optionsAlikeInEveryCommand).
-    QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 1
+    QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 2
                                            << QString() << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
-    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 1 << QString()
+    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 2 << QString()
                                          << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
     QTest::newRow("update, timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
                                                   << QString()
@@ -204,12 +204,12 @@ void TestPrefixbookCli::optionsAlikeInEveryCommand_data()
         QString dashOut;
     };
     const QList<Command> commands{
-        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 1, {},
-         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 1, {}},
+        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 2, {},
+         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 2, {}},
         {u"update"_s, {u"--table"_s, u"TABLE"_s}, usage(u"update takes no operand '--bogus'"_s), 2, {},
          usage(u"update takes no operand '-'"_s), 2, {}},
-        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 1, {},
-         u"prefixbook-cli: -.db: no such table file\n"_s, 1, {}},
+        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 2, {},
+         u"prefixbook-cli: -.db: no such table file\n"_s, 2, {}},
         {u"lookup"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tnot found\n"_s, {}, 1, u"-\tnot found\n"_s},
         {u"resolve"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tinvalid"_s + tab.repeated(9) + u'\n', {}, 1,
          u"-\tinvalid"_s + tab.repeated(9) + u'\n'},
@@ -379,7 +379,7 @@ void TestPrefixbookCli::malformedFileChangesNothing()
     QVERIFY(writeFile(source, "G,England,223,EU,15,27,52.77,1.47,0.0,G GX;\n"
                               "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD(14;\n"));
     const Run result = run(QStringList{u"import"_s} + options + QStringList{source, table});
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err, u"prefixbook-cli: %1:2: 'GD(14' lacks the closing ')'\n"_s.arg(source));
     QCOMPARE(contents(table), before);
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -567,7 +567,7 @@ void TestPrefixbookCli::readOnlyTableRefused()
 
     const Finished cli = runProcess(command);
     QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
-    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(cli.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
 }
@@ -593,7 +593,7 @@ void TestPrefixbookCli::tableWithoutWriteBitsRefused()
 
     const Run cli = run(QStringList{u"import"_s} + options + QStringList{source, table});
     QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
-    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(cli.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
 }
@@ -617,7 +617,7 @@ void TestPrefixbookCli::lockedTableNotReplaced()
     const Run replace = run({u"import"_s, u"--replace"_s, dat, table});
     other.exec("ROLLBACK");
     QCOMPARE(replace.err, u"prefixbook-cli: %1: database is locked\n"_s.arg(table));
-    QCOMPARE(replace.exitCode, 1);
+    QCOMPARE(replace.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s, u"cty.dat"_s}));
 }
@@ -708,9 +708,9 @@ void TestPrefixbookCli::cutOrOlderFile_data()
     const QString cut = u"prefixbook-cli: %1: the file lists 1 entities, the table 10: it looks cut off; --force "
                         "applies it anyway\n"_s;
     const QByteArray one = entities(1, "VER20250930");
-    QTest::newRow("prune, cut") << QStringList{u"--prune"_s} << one << 1 << cut << 10;
-    QTest::newRow("refresh, cut") << QStringList{} << one << 1 << cut << 10;
-    QTest::newRow("replace, cut") << QStringList{u"--replace"_s} << one << 1 << cut << 10;
+    QTest::newRow("prune, cut") << QStringList{u"--prune"_s} << one << 2 << cut << 10;
+    QTest::newRow("refresh, cut") << QStringList{} << one << 2 << cut << 10;
+    QTest::newRow("replace, cut") << QStringList{u"--replace"_s} << one << 2 << cut << 10;
     QTest::newRow("prune, cut, forced") << QStringList{u"--prune"_s, u"--force"_s} << one << 0 << QString() << 1;
     QTest::newRow("replace, cut, forced") << QStringList{u"--replace"_s, u"--force"_s} << one << 0 << QString() << 1;
     QTest::newRow("nine of ten") << QStringList{u"--prune"_s} << entities(9, "VER20250930") << 0 << QString() << 9;
@@ -827,7 +827,7 @@ void TestPrefixbookCli::entitiesCountedOneWay()
     const QString cut = dir.filePath(u"cut.csv"_s);
     QVERIFY(writeFile(cut, contents(source).left(contents(source).indexOf("\nK,"))));
     const Run refused = run({u"import"_s, u"--prune"_s, cut, table});
-    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains(u", the table %1: it looks cut off"_s.arg(count)), qPrintable(refused.err));
 }
 
@@ -877,8 +877,7 @@ void TestPrefixbookCli::messages_data()
         << QStringList{u"import"_s, u"--replace"_s, u"%D/cty.csv"_s, u"%D/T.db"_s} << folder;
     QTest::newRow("info, another extension")
         << QStringList{u"info"_s, u"%D/base.adi"_s}
-        << u"prefixbook-cli: %D/base.adi.db: no such table file; %D/base.adi is none: a table file's name ends in "
-           ".db\n"_s;
+        << u"prefixbook-cli: %D/base.adi: not a table file: a table file's name ends in .db\n"_s;
     QTest::newRow("info, the table under another name")
         << QStringList{u"info"_s, u"%D/backup.db"_s}
         << u"prefixbook-cli: %D/backup.db: the file holds no table backup: a table file holds the table named after "
@@ -899,7 +898,7 @@ void TestPrefixbookCli::messages()
     for (QString &argument : arguments)
         argument.replace(u"%D"_s, dir.path());
     const Run result = run(arguments);
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
     QFETCH(QString, err);
     QCOMPARE(result.err, err.replace(u"%D"_s, dir.path()));

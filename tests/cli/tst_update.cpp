@@ -297,8 +297,10 @@ void TestUpdate::badDownloads_data()
         u"%1: the file carries no version marker \\(=VERyyyymmdd\\)"_s);
     row("404", url(u"missing/cty.csv"_s), u"cannot download %1: the server answered HTTP 404"_s);
     row("500", url(u"error"_s), u"cannot download %1: the server answered HTTP 500"_s);
-    // The time named is the time waited (checked against the test's own clock below).
-    row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived for (\\d+\\.\\d) s"_s);
+    // The time named is the --timeout given, not the moment the stall was noticed (checked against
+    // the test's own clock below).
+    row("stalled server", url(u"stall"_s),
+        u"cannot download %1: no data arrived for (\\d+) s, the time --timeout allows"_s);
     row("over the size limit", url(u"huge"_s),
         u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
     row("over the size limit, announced", url(u"huge-declared"_s),
@@ -325,7 +327,7 @@ void TestUpdate::badDownloads()
     clock.start();
     const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--timeout"_s, u"1"_s});
     const double seconds = double(clock.elapsed()) / 1000;
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.out, QString());
     const QStringList lines = update.err.split(u'\n');
     QCOMPARE(lines.size(), 3);
@@ -333,8 +335,8 @@ void TestUpdate::badDownloads()
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(lines[0]);
     QVERIFY2(match.hasMatch(), qPrintable(lines[0] + u"\n!~ "_s + pattern));
     if (match.lastCapturedIndex() == 1) {
-        const double waited = match.captured(1).toDouble();
-        QVERIFY2(waited >= 1 && waited <= seconds && seconds - waited < 1, qPrintable(u"%1 s of %2"_s.arg(waited).arg(seconds)));
+        QCOMPARE(match.captured(1), u"1"_s);
+        QVERIFY2(seconds >= 1 && seconds < 3, qPrintable(u"ended after %1 s"_s.arg(seconds)));
     }
     QCOMPARE(lines[1], u"prefixbook-cli: %1 is unchanged (VER20230502)"_s.arg(m_table));
     QCOMPARE(contents(m_table), before);
@@ -372,7 +374,7 @@ void TestUpdate::noNetwork()
                                    u"--timeout"_s, u"5"_s}
                            + options);
     QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.exitCode(), 2);
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QVERIFY2(err.contains(u": Could not resolve host: %1\n"_s.arg(host)), qPrintable(err));
     QVERIFY2(err.endsWith(u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(m_table)), qPrintable(err));
@@ -398,7 +400,7 @@ void TestUpdate::readOnlyTable()
     const QByteArray before = contents(table);
 
     const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.err, u"prefixbook-cli: %1: the table file is read-only\n"
                          "prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(table));
     QCOMPARE(contents(table), before);
@@ -429,7 +431,7 @@ void TestUpdate::fullDisk()
     const QByteArray before = contents(table);
 
     const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     const QStringList lines = update.err.split(u'\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith(u"prefixbook-cli: %1: "_s.arg(table)) && lines[0].contains(u"full"_s),
@@ -461,7 +463,7 @@ void TestUpdate::fullDiskForTheDownload()
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", temporary);
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.err, u"prefixbook-cli: cannot download %1: cannot write the download: No space left on device\n"
                          "prefixbook-cli: %2 is unchanged (VER20230502)\n"_s.arg(url(u"files/big.csv"_s), m_table));
     QCOMPARE(contents(m_table), before);
@@ -472,11 +474,11 @@ void TestUpdate::urlSecretNeverShown_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("good download") << u"files/newer.csv"_s << 0;
-    QTest::newRow("404") << u"missing/cty.csv"_s << 1;
-    QTest::newRow("not a country file") << u"files/page.html"_s << 1;
-    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s << 1;
-    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s << 1;
-    QTest::newRow("connection refused") << u"refused"_s << 1;
+    QTest::newRow("404") << u"missing/cty.csv"_s <2;
+    QTest::newRow("not a country file") << u"files/page.html"_s <2;
+    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s <2;
+    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s <2;
+    QTest::newRow("connection refused") << u"refused"_s <2;
 }
 
 void TestUpdate::urlSecretNeverShown()
