@@ -39,7 +39,9 @@ public:
             utf16(u"UTF-16LE"_s);
         if (startsWith("\xfe\xff"))
             utf16(u"UTF-16BE"_s);
-        // Without a byte order mark: a first line whose every other byte is a NUL.
+        // Without a byte order mark: a first line whose every other byte is a NUL, up to the line
+        // feed's own byte, after the line (little-endian: "K\0" ... "\n\0", an even length before
+        // the line feed) or before it (big-endian: "\0K" ... "\0\n", an odd length).
         const std::string_view first = text.substr(0, text.find('\n'));
         const auto nulEvery = [&](size_t from) {
             for (size_t i = from; i < first.size(); i += 2)
@@ -47,9 +49,9 @@ public:
                     return false;
             return true;
         };
-        if (first.size() >= 2 && nulEvery(1))
+        if (first.size() >= 2 && first.size() % 2 == 0 && nulEvery(1))
             utf16(u"UTF-16LE"_s);
-        if (first.size() >= 2 && nulEvery(0))
+        if (first.size() >= 3 && first.size() % 2 == 1 && nulEvery(0))
             utf16(u"UTF-16BE"_s);
         return startsWith("\xef\xbb\xbf") ? 3 : 0;
     }

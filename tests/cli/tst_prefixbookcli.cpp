@@ -8,12 +8,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -126,6 +129,8 @@ private slots:
     void datIntoNewTable();
     void messages_data();
     void messages();
+    void tableTextShownEscaped_data();
+    void tableTextShownEscaped();
 };
 
 void TestPrefixbookCli::usage_data()
@@ -878,6 +883,51 @@ void TestPrefixbookCli::messages_data()
     QTest::newRow("info, another extension")
         << QStringList{u"info"_s, u"%D/base.adi"_s}
         << u"prefixbook-cli: %D/base.adi: not a table file: a table file's name ends in .db\n"_s;
+    // A TABLE of another kind is refused, for import too, which would make base.adi.db beside it.
+    const QString notATable = u"prefixbook-cli: %1: not a table file: a table file's name ends in .db\n"_s;
+    QTest::newRow("import, another extension")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/base.adi"_s} << notATable.arg(u"%D/base.adi"_s);
+    QTest::newRow("import, the country file as TABLE")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/cty.csv"_s} << notATable.arg(u"%D/cty.csv"_s);
+    QTest::newRow("lookup, another extension")
+        << QStringList{u"lookup"_s, u"--table"_s, u"%D/base.adi"_s, u"K1ABC"_s} << notATable.arg(u"%D/base.adi"_s);
+    QTest::newRow("import, arguments swapped")
+        << QStringList{u"import"_s, u"%D/DXCC22.db"_s, u"%D/cty"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: this looks like a table file, not a country file; import takes the "
+           "COUNTRY-FILE first, then the TABLE\n"_s;
+    const QString reserved = u"prefixbook-cli: %D/%1: a table file may not be named after the tables it holds "
+                             "(ExactCalls, CountryFileSource) nor as SQLite's own (sqlite_...); name it after its "
+                             "prefix table, as DXCC22.db\n"_s;
+    QTest::newRow("import, named after ExactCalls")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/ExactCalls"_s} << reserved.arg(u"ExactCalls.db"_s);
+    QTest::newRow("import, named after CountryFileSource, in another case")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/countryfilesource.db"_s}
+        << reserved.arg(u"countryfilesource.db"_s);
+    QTest::newRow("import, named as SQLite's own")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/sqlite_stat1.db"_s} << reserved.arg(u"sqlite_stat1.db"_s);
+    // adif's OUT or report onto the table it reads, by any name, would replace it.
+    QTest::newRow("adif, OUT the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/DXCC22.db"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, OUT a link to the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/link.db"_s}
+        << u"prefixbook-cli: %D/link.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, OUT a hard link to the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/hard.db"_s}
+        << u"prefixbook-cli: %D/hard.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    // As the package's DXCC22.db beside the program is a link to the shared table.
+    QTest::newRow("adif, the table through a link, OUT the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/shared/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/DXCC22.db"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: the filled log would replace the table file %D/shared/DXCC22.db that it is "
+           "filled from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, the report onto the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s, u"%D/link.db"_s, u"%D/base.adi"_s,
+                       u"%D/filled.adi"_s}
+        << u"prefixbook-cli: %D/link.db: the report would replace the table file %D/DXCC22.db that the log is filled "
+           "from\n"_s;
     QTest::newRow("info, the table under another name")
         << QStringList{u"info"_s, u"%D/backup.db"_s}
         << u"prefixbook-cli: %D/backup.db: the file holds no table backup: a table file holds the table named after "
@@ -894,6 +944,19 @@ void TestPrefixbookCli::messages()
     QVERIFY(writeFile(dir.filePath(u"base.adi"_s), "<CALL:4>G4XY <EOR>\n"));
     QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
     QVERIFY(QFile::copy(dir.filePath(u"DXCC22.db"_s), dir.filePath(u"backup.db"_s)));
+    // More names of the table: symbolic links and a hard link.
+    QVERIFY(QFile::link(u"DXCC22.db"_s, dir.filePath(u"link.db"_s)));
+    QVERIFY(QDir(dir.path()).mkdir(u"shared"_s) && QFile::link(u"../DXCC22.db"_s, dir.filePath(u"shared/DXCC22.db"_s)));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(u"DXCC22.db"_s)).constData(),
+                    QFile::encodeName(dir.filePath(u"hard.db"_s)).constData()),
+             0);
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : filesIn(dir.path()))
+            files.insert(name, contents(dir.filePath(name)));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
 
     for (QString &argument : arguments)
         argument.replace(u"%D"_s, dir.path());
@@ -902,6 +965,80 @@ void TestPrefixbookCli::messages()
     QCOMPARE(result.out, QString());
     QFETCH(QString, err);
     QCOMPARE(result.err, err.replace(u"%D"_s, dir.path()));
+    // Refused before anything was written: no file made, none changed.
+    QCOMPARE(snapshot(), before);
+}
+
+// Whoever may write the table chooses its text: a version, a source, an entity's name holding
+// escape sequences, DEL and C1 characters reach no terminal and no log as they are, whichever
+// command prints them.
+void TestPrefixbookCli::tableTextShownEscaped_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with DXCC22.db, log.adi and bare.adi
+    QTest::addColumn<QString>("file");          // a file written, checked too; empty for none
+    QTest::addColumn<QString>("shown");         // what the output holds, the file's or the messages'
+
+    const QString country = u"Entity\\x1b[31m 1\\x9b\\x7f"_s;
+    const QStringList table{u"--table"_s, u"%D/DXCC22.db"_s};
+    QTest::newRow("info") << QStringList{u"info"_s, u"%D/DXCC22.db"_s} << QString()
+                          << u"version:     VER2023\\x1b[2J0502\\x0a\n"
+                             "source:      \\x1b]0;owned\\x07/tmp/cty.csv\n"
+                             "imported:    \\x9b31m\n"_s;
+    QTest::newRow("lookup") << QStringList{u"lookup"_s} + table + QStringList{u"P1XYZ"_s} << QString()
+                            << u"\t"_s + country + u'\t';
+    QTest::newRow("resolve") << QStringList{u"resolve"_s} + table + QStringList{u"P1XYZ"_s} << QString()
+                             << u"P1XYZ\tprefix\tP1\t"_s + country + u'\t';
+    QTest::newRow("resolve, JSON") << QStringList{u"resolve"_s, u"--format=json"_s} + table + QStringList{u"P1XYZ"_s}
+                                   << QString() << u"\"country\":\"Entity\\u001b[31m 1\\u009b\\u007f\""_s;
+    const QByteArray escaped = country.toUtf8();
+    QTest::newRow("adif, the log") << QStringList{u"adif"_s} + table + QStringList{u"%D/bare.adi"_s, u"%D/filled.adi"_s}
+                                   << u"filled.adi"_s
+                                   << u"<COUNTRY:%1>%2"_s.arg(escaped.size()).arg(country);
+    QTest::newRow("adif, the report")
+        << QStringList{u"adif"_s, u"--overwrite"_s} + table + QStringList{u"%D/log.adi"_s, u"%D/filled.adi"_s}
+        << QString() << u"COUNTRY: Old \u2192 "_s + country + u'\n';
+    // A message: its line break is kept, as the messages' own are.
+    QTest::newRow("update's message") << QStringList{u"update"_s, u"--url=file:///cty.csv"_s} + table << QString()
+                                      << u" is unchanged (VER2023\\x1b[2J0502\n)\n"_s;
+}
+
+void TestPrefixbookCli::tableTextShownEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
+    QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), table}).exitCode, 0);
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <COUNTRY:3>Old <EOR>\n"));
+    QVERIFY(writeFile(dir.filePath(u"bare.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    {
+        SQLite::Database db(table.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement source(db, "UPDATE CountryFileSource SET Version = ?, Source = ?, Imported = ?");
+        source.bind(1, std::string("VER2023\x1b[2J0502\n"));
+        source.bind(2, std::string("\x1b]0;owned\x07/tmp/cty.csv"));
+        source.bind(3, std::string("\xc2\x9b" "31m"));
+        QCOMPARE(source.exec(), 1);
+        SQLite::Statement country(db, "UPDATE DXCC22 SET Country = ? WHERE Country = 'Entity 1'");
+        country.bind(1, std::string("Entity\x1b[31m 1\xc2\x9b\x7f"));
+        QVERIFY(country.exec() > 0);
+    }
+    arguments.replaceInStrings(u"%D"_s, dir.path());
+    const Run result = run(arguments);
+    const QString written = file.isEmpty() ? QString() : QString::fromUtf8(contents(dir.filePath(file)));
+    // Line breaks and the tab-separated lines' tabs are the program's own; nothing else is a
+    // control character.
+    for (const QString &text : {result.out, result.err, written}) {
+        const auto control = std::find_if(text.begin(), text.end(), [](QChar ch) {
+            return ch.category() == QChar::Other_Control && ch != u'\n' && ch != u'\t';
+        });
+        if (control != text.end())
+            QFAIL(qPrintable(u"U+%1 in: %2"_s.arg(int(control->unicode()), 4, 16, QChar(u'0')).arg(text)));
+    }
+    const QString where = file.isEmpty() ? result.out + result.err : written;
+    QVERIFY2(where.contains(shown), qPrintable(where));
 }
 
 QTEST_GUILESS_MAIN(TestPrefixbookCli)
