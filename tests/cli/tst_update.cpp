@@ -474,11 +474,11 @@ void TestUpdate::urlSecretNeverShown_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("good download") << u"files/newer.csv"_s << 0;
-    QTest::newRow("404") << u"missing/cty.csv"_s <2;
-    QTest::newRow("not a country file") << u"files/page.html"_s <2;
-    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s <2;
-    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s <2;
-    QTest::newRow("connection refused") << u"refused"_s <2;
+    QTest::newRow("404") << u"missing/cty.csv"_s << 2;
+    QTest::newRow("not a country file") << u"files/page.html"_s << 2;
+    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s << 2;
+    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s << 2;
+    QTest::newRow("connection refused") << u"refused"_s << 2;
 }
 
 void TestUpdate::urlSecretNeverShown()
