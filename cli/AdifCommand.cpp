@@ -102,6 +102,8 @@ int adifCommand(const CommandContext &context)
     try {
         const PlaceRowReader file(tableFile(table, context.programDir));
         const CallResolver resolver(file);
+        for (const QString &name : {in, out, reportFile})
+            fileArgument(name);
         const LogInput log(in, input);
         checkOutputs(out, reportFile, file.fileName(), log.stream(), output);
         // Every output is opened before anything is put in place: one that cannot be leaves all as

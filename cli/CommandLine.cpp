@@ -260,10 +260,19 @@ void error(QTextStream &err, const QString &what)
     err << program << ": " << visible(what) << '\n';
 }
 
+QString fileArgument(const QString &name)
+{
+    if (name.contains(QChar::ReplacementCharacter))
+        throw Error(u"%1: the name is not UTF-8 (shown with U+FFFD); file names are read as UTF-8: rename the "
+                    "file, e.g. with convmv"_s.arg(name));
+    return name;
+}
+
 QString tableFile(const QString &argument, const QString &programDir)
 {
     if (argument.isEmpty())
         return QDir(programDir).filePath(Schema::FileName);
+    fileArgument(argument);
     const QString suffix = QFileInfo(argument).suffix();
     if (!suffix.isEmpty() && suffix.compare(u"db"_s, Qt::CaseInsensitive) != 0)
         throw Error(u"%1: not a table file: a table file's name ends in .db"_s.arg(argument));

@@ -75,6 +75,11 @@ int usageError(QTextStream &err, const QString &what);
 // "prefixbook-cli: WHAT"
 void error(QTextStream &err, const QString &what);
 
+// A file named on the command line, as given. Throws Error for a name that was not UTF-8: the
+// system's bytes are read as UTF-8 and what is none becomes U+FFFD, so that such a name would be
+// another file's, a file not found or one written under another name.
+QString fileArgument(const QString &name);
+
 // The table file a TABLE argument names (".db" added when missing), or DXCC22.db in programDir.
 // Throws Error for a name that ends in another suffix (base.adi, cty.csv): that names a file of
 // another kind, which a table must not be made beside or written over.

@@ -45,7 +45,7 @@ int importCommand(const CommandContext &context)
     const QString source = operands[0];
 
     try {
-        checkNotTableFile(source);
+        checkNotTableFile(fileArgument(source));
         const QString table = tableFile(operands.value(1), context.programDir);
         QElapsedTimer started;
         started.start();

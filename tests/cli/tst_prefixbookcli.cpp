@@ -131,6 +131,8 @@ private slots:
     void messages();
     void tableTextShownEscaped_data();
     void tableTextShownEscaped();
+    void namesNotUtf8Refused_data();
+    void namesNotUtf8Refused();
 };
 
 void TestPrefixbookCli::usage_data()
@@ -1039,6 +1041,63 @@ void TestPrefixbookCli::tableTextShownEscaped()
     }
     const QString where = file.isEmpty() ? result.out + result.err : written;
     QVERIFY2(where.contains(shown), qPrintable(where));
+}
+
+// A file name that is not UTF-8 reaches the program as U+FFFD: it is refused by name rather
+// than taken for another file (not found, or written under another name). Run as a process, with
+// the byte 0xFF in the arguments where they say ^FF, in a UTF-8 locale.
+void TestPrefixbookCli::namesNotUtf8Refused_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with cty.csv, DXCC22.db and log.adi
+    QTest::addColumn<QString>("named");         // the name the message shows, U+FFFD for 0xFF
+    QTest::newRow("import's TABLE") << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/T^FF"_s} << u"%D/T\ufffd"_s;
+    QTest::newRow("import's COUNTRY-FILE") << QStringList{u"import"_s, u"%D/c^FF.csv"_s, u"%D/T"_s}
+                                           << u"%D/c\ufffd.csv"_s;
+    QTest::newRow("lookup's --table") << QStringList{u"lookup"_s, u"--table"_s, u"%D/^FF.db"_s, u"K1ABC"_s}
+                                      << u"%D/\ufffd.db"_s;
+    QTest::newRow("adif's IN") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log^FF.adi"_s}
+                               << u"%D/log\ufffd.adi"_s;
+    QTest::newRow("adif's OUT")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log.adi"_s, u"%D/out^FF.adi"_s}
+        << u"%D/out\ufffd.adi"_s;
+    QTest::newRow("adif's report") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s,
+                                                  u"%D/r^FF"_s, u"%D/log.adi"_s, u"%D/out.adi"_s}
+                                   << u"%D/r\ufffd"_s;
+}
+
+void TestPrefixbookCli::namesNotUtf8Refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
+    QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    // The files named with the byte exist too, so that only the name can fail.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    QCOMPARE(::link(QByteArray(folder + "cty.csv").constData(), QByteArray(folder + "c\xff.csv").constData()), 0);
+    QCOMPARE(::link(QByteArray(folder + "log.adi").constData(), QByteArray(folder + "log\xff.adi").constData()), 0);
+    const auto listing = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList before = listing();
+
+    arguments.replaceInStrings(u"%D"_s, dir.path());
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    environment.remove(u"LC_ALL"_s);
+    cli.setProcessEnvironment(environment);
+    // bash puts the byte in each argument: QProcess could pass only text.
+    cli.start(u"bash"_s, QStringList{u"-c"_s, u"b=$(printf '\\377'); exec \"$0\" \"${@//^FF/$b}\""_s,
+                                     QStringLiteral(PREFIXBOOK_CLI)}
+                             + arguments);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             u"prefixbook-cli: %1: the name is not UTF-8 (shown with U+FFFD); file names are read as UTF-8: rename "
+             "the file, e.g. with convmv\n"_s.arg(named.replace(u"%D"_s, dir.path())));
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    QCOMPARE(listing(), before);
 }
 
 QTEST_GUILESS_MAIN(TestPrefixbookCli)
