@@ -82,7 +82,9 @@ QString fileArgument(const QString &name);
 
 // The table file a TABLE argument names (".db" added when missing), or DXCC22.db in programDir.
 // Throws Error for a name that ends in another suffix (base.adi, cty.csv): that names a file of
-// another kind, which a table must not be made beside or written over.
+// another kind, which a table must not be made beside or written over; for a file named after the
+// tables it holds (ExactCalls.db, CountryFileSource.db) or as SQLite's own (sqlite_*.db), whose
+// table could not be made; and for a name that was not UTF-8 (fileArgument).
 QString tableFile(const QString &argument, const QString &programDir);
 
 } // namespace CommandLine

@@ -95,6 +95,11 @@ void appendTsvEscaped(std::string &out, std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
         const char ch = text[i];
+        if (ch >= 0x20 && ch < 0x7f && ch != '\\') { // nearly every byte of a callsign or a row
+            out += ch;
+            ++i;
+            continue;
+        }
         switch (ch) {
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
