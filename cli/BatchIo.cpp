@@ -21,10 +21,6 @@ namespace {
     throw Error(u"%1: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-} // namespace
-
-namespace {
-
 // What the first bytes of the input show of its encoding: UTF-16 is refused, as a whole (its
 // every other byte a NUL, each callsign would come out garbled and not found); a UTF-8 byte order
 // mark is not part of the first callsign.
