@@ -148,7 +148,9 @@ const AdifFiller::Values &AdifFiller::valuesOf(CallResolver::Resolution resoluti
                     text += AsciiText::upper(ch);
             else
                 text = wholeNumber(value);
-            (*values)[i] = FieldValue(FieldNames[i], text);
+            // A log is read on terminals and by other programs: no escape sequence of a table
+            // reaches it.
+            (*values)[i] = FieldValue(FieldNames[i], controlsEscaped(text));
         }
     }
     return *values;

@@ -44,14 +44,24 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> m_owned{nullptr, std::fclose};
 };
 
-// Refuses outputs that would land on the log read or on each other, before anything is opened.
-void checkOutputs(const QString &out, const QString &reportFile, std::FILE *input, std::FILE *output)
+// Refuses outputs that would land on the table read, the log read or on each other, before
+// anything is opened. The table is the same file through any link to it, the shared one of a
+// package included: a log or report written over it would replace everyone's table.
+void checkOutputs(const QString &out, const QString &reportFile, const QString &tableFile, std::FILE *input,
+                  std::FILE *output)
 {
     const FileIdentity read = FileIdentity::ofStream(input);
+    const FileIdentity table = FileIdentity::ofName(tableFile);
     const auto identity = [&](const QString &fileName) {
         return fileName == standardStream ? FileIdentity::ofStream(output) : FileIdentity::ofName(fileName);
     };
+    const auto shownName = [](const QString &fileName) {
+        return fileName == standardStream ? u"standard output"_s : fileName;
+    };
     const FileIdentity filled = identity(out);
+    if (filled.sameFileAs(table))
+        throw Error(u"%1: the filled log would replace the table file %2 that it is filled from; OUT names the "
+                    "log to write, --table the table"_s.arg(shownName(out), tableFile));
     // A file named as the log read is replaced as a whole, once the log is read; standard output
     // would be written into it while it is read.
     if (out == standardStream && filled.sameFileAs(read))
@@ -61,7 +71,10 @@ void checkOutputs(const QString &out, const QString &reportFile, std::FILE *inpu
     if (reportFile == standardStream && out == standardStream)
         throw Error(u"--report -: the filled log goes to standard output; give the report a file"_s);
     const FileIdentity report = identity(reportFile);
-    const QString shown = reportFile == standardStream ? u"standard output"_s : reportFile;
+    const QString shown = shownName(reportFile);
+    if (report.sameFileAs(table))
+        throw Error(u"%1: the report would replace the table file %2 that the log is filled from"_s.arg(shown,
+                                                                                                      tableFile));
     if (report.sameFileAs(read))
         throw Error(u"%1: the report would replace the log read"_s.arg(shown));
     if (report.sameFileAs(filled))
@@ -89,8 +102,10 @@ int adifCommand(const CommandContext &context)
     try {
         const PlaceRowReader file(tableFile(table, context.programDir));
         const CallResolver resolver(file);
+        for (const QString &name : {in, out, reportFile})
+            fileArgument(name);
         const LogInput log(in, input);
-        checkOutputs(out, reportFile, log.stream(), output);
+        checkOutputs(out, reportFile, file.fileName(), log.stream(), output);
         // Every output is opened before anything is put in place: one that cannot be leaves all as
         // it was. The report goes in place before the log it tells of.
         const std::unique_ptr<OutputFile> filled = OutputFile::open(out, output, u"the log"_s);
@@ -121,9 +136,9 @@ int adifCommand(const CommandContext &context)
             err << QString::fromUtf8(report.data(), qsizetype(report.size()));
         err << summary.text() << '\n';
         err.flush();
-        return summary.complete() ? Done : Failed;
+        return summary.complete() ? Done : Unanswered;
     } catch (const Error &e) {
         error(err, e.message());
     }
-    return BatchError;
+    return Failed;
 }

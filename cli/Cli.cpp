@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "CommandLine.h"
+#include "Error.h"
 #include "TextOutput.h"
 
 #include <cerrno>
@@ -45,7 +46,13 @@ int runCommand(const QStringList &arguments, const QString &programDir, TextOutp
         {u"import"_s, importCommand}, {u"update"_s, updateCommand},   {u"info"_s, infoCommand},
         {u"lookup"_s, lookupCommand}, {u"resolve"_s, resolveCommand}, {u"adif"_s, adifCommand},
     };
-    return run.value(command->name)(CommandContext{*parsed, programDir, out, err, input, output});
+    try {
+        return run.value(command->name)(CommandContext{*parsed, programDir, out, err, input, output});
+    } catch (const Error &e) {
+        // Found before the command began its work: a TABLE that names no table file.
+        error(err, e.message());
+        return Failed;
+    }
 }
 
 // Why standard output lost something the command wrote, in the system's words; nothing when all

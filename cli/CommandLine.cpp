@@ -3,8 +3,12 @@
 
 #include "Schema.h"
 #include "Table.h"
+#include "TextEscape.h"
+
+#include "Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -111,7 +115,7 @@ const QList<Command> &commands()
          "         table's own version changes nothing (\"already current\"); an older one\n"
          "         is refused (exit code 2) unless --force. After any failure the table is\n"
          "         byte for byte as it was, and the message says so, with the table's\n"
-         "         version. Exit code 0 when refreshed or current, 1 on a failure."_s},
+         "         version. Exit code 0 when refreshed or current, 2 on a failure."_s},
         {u"info"_s,
          u"info [TABLE]"_s,
          {},
@@ -128,7 +132,8 @@ const QList<Command> &commands()
          "         tab-separated line for each: the callsign as given, then the found\n"
          "         row's fields in table order, or the callsign and \"not found\"; line\n"
          "         breaks, tabs, backslashes and NUL in either written as \\n, \\r, \\t, \\\\\n"
-         "         and \\0. As in the window, the keys tried for a text longer than 24\n"
+         "         and \\0, other control characters as \\xHH (ESC as \\x1b). Blank lines\n"
+         "         are skipped. As in the window, the keys tried for a text longer than 24\n"
          "         characters keep its tail (the first nine characters, then those from\n"
          "         the 25th on), so the prefix found need not begin the text; resolve\n"
          "         tells the entity of such calls. Exit code 0 when every prefix was\n"
@@ -234,20 +239,54 @@ std::optional<Arguments> parse(const Command &command, const QStringList &argume
     return parsed;
 }
 
+namespace {
+
+// A message names files and carries values of the table: no escape sequence of theirs reaches the
+// terminal (appendControlsEscaped).
+QString visible(const QString &text)
+{
+    return QString::fromStdString(controlsEscaped(text.toStdString(), "\n"));
+}
+
+} // namespace
+
 int usageError(QTextStream &err, const QString &what)
 {
-    err << program << ": " << what << '\n' << u"Try '%1 --help'."_s.arg(program) << '\n';
+    err << program << ": " << visible(what) << '\n' << u"Try '%1 --help'."_s.arg(program) << '\n';
     return Usage;
 }
 
 void error(QTextStream &err, const QString &what)
 {
-    err << program << ": " << what << '\n';
+    err << program << ": " << visible(what) << '\n';
+}
+
+QString fileArgument(const QString &name)
+{
+    if (name.contains(QChar::ReplacementCharacter))
+        throw Error(u"%1: the name is not UTF-8 (shown with U+FFFD); file names are read as UTF-8: rename the "
+                    "file, e.g. with convmv"_s.arg(name));
+    return name;
 }
 
 QString tableFile(const QString &argument, const QString &programDir)
 {
-    return argument.isEmpty() ? QDir(programDir).filePath(Schema::FileName) : Table::fileNameFor(argument);
+    if (argument.isEmpty())
+        return QDir(programDir).filePath(Schema::FileName);
+    fileArgument(argument);
+    const QString suffix = QFileInfo(argument).suffix();
+    if (!suffix.isEmpty() && suffix.compare(u"db"_s, Qt::CaseInsensitive) != 0)
+        throw Error(u"%1: not a table file: a table file's name ends in .db"_s.arg(argument));
+    const QString fileName = Table::fileNameFor(argument);
+    // The file's own table would be one of those beside it, or one of SQLite's.
+    const QString name = Table::tableNameIn(fileName);
+    if (name.compare(Schema::ExactCallTable, Qt::CaseInsensitive) == 0
+        || name.compare(Schema::SourceTable, Qt::CaseInsensitive) == 0
+        || name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
+        throw Error(u"%1: a table file may not be named after the tables it holds (%2, %3) nor as SQLite's "
+                    "own (sqlite_...); name it after its prefix table, as DXCC22.db"_s.arg(
+                        fileName, Schema::ExactCallTable, Schema::SourceTable));
+    return fileName;
 }
 
 } // namespace CommandLine

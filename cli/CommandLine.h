@@ -14,13 +14,14 @@ class QTextStream;
 // help, its way of saying a usage error, and where the default table lies.
 namespace CommandLine {
 
-// The exit codes as the help and README give them. Several meanings share 2; each has its name so
-// that a command says which it means.
+// The exit codes as the help and README give them, one for each kind of end whatever the command:
+// 1 says only that some input got no answer, 2 any error. Several meanings share 2; each has its
+// name so that a command says which it means.
 enum ExitCode {
     Done = 0,
-    Failed = 1,     // import, update, info: an error; lookup, resolve, adif: some input got no answer
+    Unanswered = 1, // lookup, resolve, adif: some input got no answer
+    Failed = 2,     // any command: an error (the table, the country file, the input or the output)
     Usage = 2,      // the command line is wrong
-    BatchError = 2, // lookup, resolve, adif: an error (the table, the input or the output)
     Refused = 2,    // update: the country file is older than the table's, and not forced
     OutputLost = 2, // any command: standard output did not take what it wrote
     Unexpected = 2, // any command: a failure none of them foresaw
@@ -74,7 +75,16 @@ int usageError(QTextStream &err, const QString &what);
 // "prefixbook-cli: WHAT"
 void error(QTextStream &err, const QString &what);
 
+// A file named on the command line, as given. Throws Error for a name that was not UTF-8: the
+// system's bytes are read as UTF-8 and what is none becomes U+FFFD, so that such a name would be
+// another file's, a file not found or one written under another name.
+QString fileArgument(const QString &name);
+
 // The table file a TABLE argument names (".db" added when missing), or DXCC22.db in programDir.
+// Throws Error for a name that ends in another suffix (base.adi, cty.csv): that names a file of
+// another kind, which a table must not be made beside or written over; for a file named after the
+// tables it holds (ExactCalls.db, CountryFileSource.db) or as SQLite's own (sqlite_*.db), whose
+// table could not be made; and for a name that was not UTF-8 (fileArgument).
 QString tableFile(const QString &argument, const QString &programDir);
 
 } // namespace CommandLine

@@ -6,10 +6,26 @@
 #include "ImportReport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace CommandLine;
+
+namespace {
+
+// A table file where the country file goes, the arguments swapped: said in those words rather
+// than as a country file's first malformed line.
+void checkNotTableFile(const QString &source)
+{
+    static const QByteArray SqliteHeader("SQLite format 3", 16); // the NUL that ends it included
+    QFile file(source);
+    if (file.open(QIODevice::ReadOnly) && file.read(SqliteHeader.size()) == SqliteHeader)
+        throw Error(u"%1: this looks like a table file, not a country file; import takes the COUNTRY-FILE first, "
+                    "then the TABLE"_s.arg(source));
+}
+
+} // namespace
 
 int importCommand(const CommandContext &context)
 {
@@ -27,9 +43,10 @@ int importCommand(const CommandContext &context)
     if (operands.size() > 2)
         return usageError(err, u"import takes COUNTRY-FILE and TABLE, not '%1'"_s.arg(operands[2]));
     const QString source = operands[0];
-    const QString table = tableFile(operands.value(1), context.programDir);
 
     try {
+        checkNotTableFile(fileArgument(source));
+        const QString table = tableFile(operands.value(1), context.programDir);
         QElapsedTimer started;
         started.start();
         ImportReport report(context.out);

@@ -30,11 +30,11 @@ void info(const QString &fileName, TextOutput &out)
     SQLite::Transaction reading(db);
     const TableFile::Tables tables = TableFile::read(db, fileName);
     const std::optional<Provenance> record = Provenance::read(db);
-    const auto known = [](const QString &text) { return text.isEmpty() ? u"unknown"_s : text; };
+    const auto known = [](const QString &text) { return text.isEmpty() ? u"unknown"_s : TextOutput::inLine(text); };
 
     const EntityCount entities = TableFile::entityCount(db, fileName);
     // A record written before sources were shown without their user information shows none either.
-    out << u"table:       %1\n"_s.arg(fileName) << u"version:     %1\n"_s.arg(versionText(record))
+    out << u"table:       %1\n"_s.arg(fileName) << u"version:     %1\n"_s.arg(TextOutput::inLine(versionText(record)))
         << u"source:      %1\n"_s.arg(known(record ? withoutUserInfo(record->source) : QString()))
         << u"imported:    %1\n"_s.arg(known(record ? record->imported : QString()))
         << u"prefixes:    %1\n"_s.arg(rowsText(tables.prefixes))

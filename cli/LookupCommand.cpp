@@ -46,11 +46,11 @@ int lookupCommand(const CommandContext &context)
                     ++missing;
             lines.flush();
         }
-        return missing == 0 ? Done : Failed;
+        return missing == 0 ? Done : Unanswered;
     } catch (const Error &e) {
         error(err, e.message());
     } catch (const SQLite::Exception &e) {
         error(err, TableFile::engineError(fileName, e).message());
     }
-    return BatchError; // not a callsign without a prefix
+    return Failed; // not a callsign without a prefix
 }

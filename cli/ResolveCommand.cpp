@@ -39,6 +39,8 @@ int resolveCommand(const CommandContext &context)
         clearUpperVectorState();
         const auto resolve = [&](std::string_view callsign) {
             callsign = trimmedLine(callsign);
+            if (callsign.empty())
+                return; // a blank line, as lookup skips it
             const CallResolver::Resolution resolution = resolver.resolve(callsign);
             unresolved += !resolution.resolved();
             writer.append(out.text(), callsign, resolution);
@@ -51,9 +53,9 @@ int resolveCommand(const CommandContext &context)
                 resolve(callsign.toStdString());
         }
         out.flush();
-        return unresolved == 0 ? Done : Failed;
+        return unresolved == 0 ? Done : Unanswered;
     } catch (const Error &e) {
         error(err, e.message());
     }
-    return BatchError; // not a callsign without an entity
+    return Failed; // not a callsign without an entity
 }

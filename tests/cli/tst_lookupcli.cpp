@@ -152,9 +152,14 @@ void TestLookupCli::escapesTheCallsign_data()
     QTest::newRow("NUL") << QByteArray("k\0z", 3) << u"k\\0z"_s << u"K"_s;
     QTest::newRow("carriage return") << QByteArray("k\rz") << u"k\\rz"_s << u"K"_s;
     QTest::newRow("not found") << QByteArray("q\t\\") << u"q\\t\\\\"_s << QString();
+    QTest::newRow("ESC sequence") << QByteArray("k\x1b]0;x\x07") << u"k\\x1b]0;x\\x07"_s << u"K"_s;
+    QTest::newRow("DEL and C1 in UTF-8") << QByteArray("k\x7f\xc2\x9b") << u"k\\x7f\\x9b"_s << u"K"_s;
+    // Letters whose UTF-8 holds bytes of the C1 range (0x80 to 0x9F) are no control characters.
+    QTest::newRow("letters, not C1") << QByteArray("k\xc4\x80\xc5\x9b") << u"k\u0100\u015b"_s << u"K"_s;
 }
 
-// A callsign's tab, backslash or NUL never shifts the columns: each line has as many fields as
+// A callsign's tab, backslash, NUL or control character never shifts the columns nor reaches a
+// terminal as it is: each line has as many fields as
 // the callsign's answer, whether the callsign came as an argument or on standard input.
 void TestLookupCli::escapesTheCallsign()
 {
@@ -172,7 +177,9 @@ void TestLookupCli::escapesTheCallsign()
         QCOMPARE(line[0], written);
         QCOMPARE(line[1], prefix.isEmpty() ? u"not found"_s : prefix);
     };
-    check(runLookup({u"--table"_s, fixture.path()}, callsign + '\n'));
+    // On standard input a carriage return ends a line (tst_resolvecli's inputShapes).
+    if (!callsign.contains('\r'))
+        check(runLookup({u"--table"_s, fixture.path()}, callsign + '\n'));
     if (QTest::currentTestFailed())
         return;
     check(runLookup({u"--table"_s, fixture.path(), QString::fromUtf8(callsign)}));

@@ -8,12 +8,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -126,6 +129,10 @@ private slots:
     void datIntoNewTable();
     void messages_data();
     void messages();
+    void tableTextShownEscaped_data();
+    void tableTextShownEscaped();
+    void namesNotUtf8Refused_data();
+    void namesNotUtf8Refused();
 };
 
 void TestPrefixbookCli::usage_data()
@@ -149,14 +156,14 @@ void TestPrefixbookCli::usage_data()
                                        << error("import takes COUNTRY-FILE and TABLE, not 'c'");
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
                              << u"prefixbook-cli %1\n"_s.arg(QStringLiteral(PREFIXBOOK_VERSION)) << QString();
-    QTest::newRow("missing country file") << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 1
+    QTest::newRow("missing country file") << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 2
                                           << QString()
                                           << u"prefixbook-cli: /nonexistent/cty.csv: cannot open the file: "
                                              "No such file or directory\n"_s;
     // update's and info's own (what every command shares is in optionsAlikeInEveryCommand).
-    QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 1
+    QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 2
                                            << QString() << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
-    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 1 << QString()
+    QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 2 << QString()
                                          << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
     QTest::newRow("update, timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
                                                   << QString()
@@ -204,12 +211,12 @@ void TestPrefixbookCli::optionsAlikeInEveryCommand_data()
         QString dashOut;
     };
     const QList<Command> commands{
-        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 1, {},
-         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 1, {}},
+        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 2, {},
+         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 2, {}},
         {u"update"_s, {u"--table"_s, u"TABLE"_s}, usage(u"update takes no operand '--bogus'"_s), 2, {},
          usage(u"update takes no operand '-'"_s), 2, {}},
-        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 1, {},
-         u"prefixbook-cli: -.db: no such table file\n"_s, 1, {}},
+        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 2, {},
+         u"prefixbook-cli: -.db: no such table file\n"_s, 2, {}},
         {u"lookup"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tnot found\n"_s, {}, 1, u"-\tnot found\n"_s},
         {u"resolve"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tinvalid"_s + tab.repeated(9) + u'\n', {}, 1,
          u"-\tinvalid"_s + tab.repeated(9) + u'\n'},
@@ -379,7 +386,7 @@ void TestPrefixbookCli::malformedFileChangesNothing()
     QVERIFY(writeFile(source, "G,England,223,EU,15,27,52.77,1.47,0.0,G GX;\n"
                               "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD(14;\n"));
     const Run result = run(QStringList{u"import"_s} + options + QStringList{source, table});
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err, u"prefixbook-cli: %1:2: 'GD(14' lacks the closing ')'\n"_s.arg(source));
     QCOMPARE(contents(table), before);
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -567,7 +574,7 @@ void TestPrefixbookCli::readOnlyTableRefused()
 
     const Finished cli = runProcess(command);
     QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
-    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(cli.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
 }
@@ -593,7 +600,7 @@ void TestPrefixbookCli::tableWithoutWriteBitsRefused()
 
     const Run cli = run(QStringList{u"import"_s} + options + QStringList{source, table});
     QCOMPARE(cli.err, u"prefixbook-cli: %1: the table file is read-only\n"_s.arg(table));
-    QCOMPARE(cli.exitCode, 1);
+    QCOMPARE(cli.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
 }
@@ -617,7 +624,7 @@ void TestPrefixbookCli::lockedTableNotReplaced()
     const Run replace = run({u"import"_s, u"--replace"_s, dat, table});
     other.exec("ROLLBACK");
     QCOMPARE(replace.err, u"prefixbook-cli: %1: database is locked\n"_s.arg(table));
-    QCOMPARE(replace.exitCode, 1);
+    QCOMPARE(replace.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s, u"cty.dat"_s}));
 }
@@ -708,9 +715,9 @@ void TestPrefixbookCli::cutOrOlderFile_data()
     const QString cut = u"prefixbook-cli: %1: the file lists 1 entities, the table 10: it looks cut off; --force "
                         "applies it anyway\n"_s;
     const QByteArray one = entities(1, "VER20250930");
-    QTest::newRow("prune, cut") << QStringList{u"--prune"_s} << one << 1 << cut << 10;
-    QTest::newRow("refresh, cut") << QStringList{} << one << 1 << cut << 10;
-    QTest::newRow("replace, cut") << QStringList{u"--replace"_s} << one << 1 << cut << 10;
+    QTest::newRow("prune, cut") << QStringList{u"--prune"_s} << one << 2 << cut << 10;
+    QTest::newRow("refresh, cut") << QStringList{} << one << 2 << cut << 10;
+    QTest::newRow("replace, cut") << QStringList{u"--replace"_s} << one << 2 << cut << 10;
     QTest::newRow("prune, cut, forced") << QStringList{u"--prune"_s, u"--force"_s} << one << 0 << QString() << 1;
     QTest::newRow("replace, cut, forced") << QStringList{u"--replace"_s, u"--force"_s} << one << 0 << QString() << 1;
     QTest::newRow("nine of ten") << QStringList{u"--prune"_s} << entities(9, "VER20250930") << 0 << QString() << 9;
@@ -827,7 +834,7 @@ void TestPrefixbookCli::entitiesCountedOneWay()
     const QString cut = dir.filePath(u"cut.csv"_s);
     QVERIFY(writeFile(cut, contents(source).left(contents(source).indexOf("\nK,"))));
     const Run refused = run({u"import"_s, u"--prune"_s, cut, table});
-    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains(u", the table %1: it looks cut off"_s.arg(count)), qPrintable(refused.err));
 }
 
@@ -877,8 +884,52 @@ void TestPrefixbookCli::messages_data()
         << QStringList{u"import"_s, u"--replace"_s, u"%D/cty.csv"_s, u"%D/T.db"_s} << folder;
     QTest::newRow("info, another extension")
         << QStringList{u"info"_s, u"%D/base.adi"_s}
-        << u"prefixbook-cli: %D/base.adi.db: no such table file; %D/base.adi is none: a table file's name ends in "
-           ".db\n"_s;
+        << u"prefixbook-cli: %D/base.adi: not a table file: a table file's name ends in .db\n"_s;
+    // A TABLE of another kind is refused, for import too, which would make base.adi.db beside it.
+    const QString notATable = u"prefixbook-cli: %1: not a table file: a table file's name ends in .db\n"_s;
+    QTest::newRow("import, another extension")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/base.adi"_s} << notATable.arg(u"%D/base.adi"_s);
+    QTest::newRow("import, the country file as TABLE")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/cty.csv"_s} << notATable.arg(u"%D/cty.csv"_s);
+    QTest::newRow("lookup, another extension")
+        << QStringList{u"lookup"_s, u"--table"_s, u"%D/base.adi"_s, u"K1ABC"_s} << notATable.arg(u"%D/base.adi"_s);
+    QTest::newRow("import, arguments swapped")
+        << QStringList{u"import"_s, u"%D/DXCC22.db"_s, u"%D/cty"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: this looks like a table file, not a country file; import takes the "
+           "COUNTRY-FILE first, then the TABLE\n"_s;
+    const QString reserved = u"prefixbook-cli: %D/%1: a table file may not be named after the tables it holds "
+                             "(ExactCalls, CountryFileSource) nor as SQLite's own (sqlite_...); name it after its "
+                             "prefix table, as DXCC22.db\n"_s;
+    QTest::newRow("import, named after ExactCalls")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/ExactCalls"_s} << reserved.arg(u"ExactCalls.db"_s);
+    QTest::newRow("import, named after CountryFileSource, in another case")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/countryfilesource.db"_s}
+        << reserved.arg(u"countryfilesource.db"_s);
+    QTest::newRow("import, named as SQLite's own")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/sqlite_stat1.db"_s} << reserved.arg(u"sqlite_stat1.db"_s);
+    // adif's OUT or report onto the table it reads, by any name, would replace it.
+    QTest::newRow("adif, OUT the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/DXCC22.db"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, OUT a link to the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/link.db"_s}
+        << u"prefixbook-cli: %D/link.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, OUT a hard link to the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/hard.db"_s}
+        << u"prefixbook-cli: %D/hard.db: the filled log would replace the table file %D/DXCC22.db that it is filled "
+           "from; OUT names the log to write, --table the table\n"_s;
+    // As the package's DXCC22.db beside the program is a link to the shared table.
+    QTest::newRow("adif, the table through a link, OUT the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/shared/DXCC22.db"_s, u"%D/base.adi"_s, u"%D/DXCC22.db"_s}
+        << u"prefixbook-cli: %D/DXCC22.db: the filled log would replace the table file %D/shared/DXCC22.db that it is "
+           "filled from; OUT names the log to write, --table the table\n"_s;
+    QTest::newRow("adif, the report onto the table")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s, u"%D/link.db"_s, u"%D/base.adi"_s,
+                       u"%D/filled.adi"_s}
+        << u"prefixbook-cli: %D/link.db: the report would replace the table file %D/DXCC22.db that the log is filled "
+           "from\n"_s;
     QTest::newRow("info, the table under another name")
         << QStringList{u"info"_s, u"%D/backup.db"_s}
         << u"prefixbook-cli: %D/backup.db: the file holds no table backup: a table file holds the table named after "
@@ -895,14 +946,158 @@ void TestPrefixbookCli::messages()
     QVERIFY(writeFile(dir.filePath(u"base.adi"_s), "<CALL:4>G4XY <EOR>\n"));
     QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
     QVERIFY(QFile::copy(dir.filePath(u"DXCC22.db"_s), dir.filePath(u"backup.db"_s)));
+    // More names of the table: symbolic links and a hard link.
+    QVERIFY(QFile::link(u"DXCC22.db"_s, dir.filePath(u"link.db"_s)));
+    QVERIFY(QDir(dir.path()).mkdir(u"shared"_s) && QFile::link(u"../DXCC22.db"_s, dir.filePath(u"shared/DXCC22.db"_s)));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(u"DXCC22.db"_s)).constData(),
+                    QFile::encodeName(dir.filePath(u"hard.db"_s)).constData()),
+             0);
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : filesIn(dir.path()))
+            files.insert(name, contents(dir.filePath(name)));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
 
     for (QString &argument : arguments)
         argument.replace(u"%D"_s, dir.path());
     const Run result = run(arguments);
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.out, QString());
     QFETCH(QString, err);
     QCOMPARE(result.err, err.replace(u"%D"_s, dir.path()));
+    // Refused before anything was written: no file made, none changed.
+    QCOMPARE(snapshot(), before);
+}
+
+// Whoever may write the table chooses its text: a version, a source, an entity's name holding
+// escape sequences, DEL and C1 characters reach no terminal and no log as they are, whichever
+// command prints them.
+void TestPrefixbookCli::tableTextShownEscaped_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with DXCC22.db, log.adi and bare.adi
+    QTest::addColumn<QString>("file");          // a file written, checked too; empty for none
+    QTest::addColumn<QString>("shown");         // what the output holds, the file's or the messages'
+
+    const QString country = u"Entity\\x1b[31m 1\\x9b\\x7f"_s;
+    const QStringList table{u"--table"_s, u"%D/DXCC22.db"_s};
+    QTest::newRow("info") << QStringList{u"info"_s, u"%D/DXCC22.db"_s} << QString()
+                          << u"version:     VER2023\\x1b[2J0502\\x0a\n"
+                             "source:      \\x1b]0;owned\\x07/tmp/cty.csv\n"
+                             "imported:    \\x9b31m\n"_s;
+    QTest::newRow("lookup") << QStringList{u"lookup"_s} + table + QStringList{u"P1XYZ"_s} << QString()
+                            << u"\t"_s + country + u'\t';
+    QTest::newRow("resolve") << QStringList{u"resolve"_s} + table + QStringList{u"P1XYZ"_s} << QString()
+                             << u"P1XYZ\tprefix\tP1\t"_s + country + u'\t';
+    QTest::newRow("resolve, JSON") << QStringList{u"resolve"_s, u"--format=json"_s} + table + QStringList{u"P1XYZ"_s}
+                                   << QString() << u"\"country\":\"Entity\\u001b[31m 1\\u009b\\u007f\""_s;
+    const QByteArray escaped = country.toUtf8();
+    QTest::newRow("adif, the log") << QStringList{u"adif"_s} + table + QStringList{u"%D/bare.adi"_s, u"%D/filled.adi"_s}
+                                   << u"filled.adi"_s
+                                   << u"<COUNTRY:%1>%2"_s.arg(escaped.size()).arg(country);
+    QTest::newRow("adif, the report")
+        << QStringList{u"adif"_s, u"--overwrite"_s} + table + QStringList{u"%D/log.adi"_s, u"%D/filled.adi"_s}
+        << QString() << u"COUNTRY: Old \u2192 "_s + country + u'\n';
+    // A message: its line break is kept, as the messages' own are.
+    QTest::newRow("update's message") << QStringList{u"update"_s, u"--url=file:///cty.csv"_s} + table << QString()
+                                      << u" is unchanged (VER2023\\x1b[2J0502\n)\n"_s;
+}
+
+void TestPrefixbookCli::tableTextShownEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = dir.filePath(u"DXCC22.db"_s);
+    QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
+    QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), table}).exitCode, 0);
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <COUNTRY:3>Old <EOR>\n"));
+    QVERIFY(writeFile(dir.filePath(u"bare.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    {
+        SQLite::Database db(table.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement source(db, "UPDATE CountryFileSource SET Version = ?, Source = ?, Imported = ?");
+        source.bind(1, std::string("VER2023\x1b[2J0502\n"));
+        source.bind(2, std::string("\x1b]0;owned\x07/tmp/cty.csv"));
+        source.bind(3, std::string("\xc2\x9b" "31m"));
+        QCOMPARE(source.exec(), 1);
+        SQLite::Statement country(db, "UPDATE DXCC22 SET Country = ? WHERE Country = 'Entity 1'");
+        country.bind(1, std::string("Entity\x1b[31m 1\xc2\x9b\x7f"));
+        QVERIFY(country.exec() > 0);
+    }
+    arguments.replaceInStrings(u"%D"_s, dir.path());
+    const Run result = run(arguments);
+    const QString written = file.isEmpty() ? QString() : QString::fromUtf8(contents(dir.filePath(file)));
+    // Line breaks and the tab-separated lines' tabs are the program's own; nothing else is a
+    // control character.
+    for (const QString &text : {result.out, result.err, written}) {
+        const auto control = std::find_if(text.begin(), text.end(), [](QChar ch) {
+            return ch.category() == QChar::Other_Control && ch != u'\n' && ch != u'\t';
+        });
+        if (control != text.end())
+            QFAIL(qPrintable(u"U+%1 in: %2"_s.arg(int(control->unicode()), 4, 16, QChar(u'0')).arg(text)));
+    }
+    const QString where = file.isEmpty() ? result.out + result.err : written;
+    QVERIFY2(where.contains(shown), qPrintable(where));
+}
+
+// A file name that is not UTF-8 reaches the program as U+FFFD: it is refused by name rather
+// than taken for another file (not found, or written under another name). Run as a process, with
+// the byte 0xFF in the arguments where they say ^FF, in a UTF-8 locale.
+void TestPrefixbookCli::namesNotUtf8Refused_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with cty.csv, DXCC22.db and log.adi
+    QTest::addColumn<QString>("named");         // the name the message shows, U+FFFD for 0xFF
+    QTest::newRow("import's TABLE") << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/T^FF"_s} << u"%D/T\ufffd"_s;
+    QTest::newRow("import's COUNTRY-FILE") << QStringList{u"import"_s, u"%D/c^FF.csv"_s, u"%D/T"_s}
+                                           << u"%D/c\ufffd.csv"_s;
+    QTest::newRow("lookup's --table") << QStringList{u"lookup"_s, u"--table"_s, u"%D/^FF.db"_s, u"K1ABC"_s}
+                                      << u"%D/\ufffd.db"_s;
+    QTest::newRow("adif's IN") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log^FF.adi"_s}
+                               << u"%D/log\ufffd.adi"_s;
+    QTest::newRow("adif's OUT")
+        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log.adi"_s, u"%D/out^FF.adi"_s}
+        << u"%D/out\ufffd.adi"_s;
+    QTest::newRow("adif's report") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s,
+                                                  u"%D/r^FF"_s, u"%D/log.adi"_s, u"%D/out.adi"_s}
+                                   << u"%D/r\ufffd"_s;
+}
+
+void TestPrefixbookCli::namesNotUtf8Refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
+    QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    // The files named with the byte exist too, so that only the name can fail.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    QCOMPARE(::link(QByteArray(folder + "cty.csv").constData(), QByteArray(folder + "c\xff.csv").constData()), 0);
+    QCOMPARE(::link(QByteArray(folder + "log.adi").constData(), QByteArray(folder + "log\xff.adi").constData()), 0);
+    const auto listing = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    const QStringList before = listing();
+
+    arguments.replaceInStrings(u"%D"_s, dir.path());
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    environment.remove(u"LC_ALL"_s);
+    cli.setProcessEnvironment(environment);
+    // bash puts the byte in each argument: QProcess could pass only text.
+    cli.start(u"bash"_s, QStringList{u"-c"_s, u"b=$(printf '\\377'); exec \"$0\" \"${@//^FF/$b}\""_s,
+                                     QStringLiteral(PREFIXBOOK_CLI)}
+                             + arguments);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             u"prefixbook-cli: %1: the name is not UTF-8 (shown with U+FFFD); file names are read as UTF-8: rename "
+             "the file, e.g. with convmv\n"_s.arg(named.replace(u"%D"_s, dir.path())));
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    QCOMPARE(listing(), before);
 }
 
 QTEST_GUILESS_MAIN(TestPrefixbookCli)

@@ -26,6 +26,8 @@ private slots:
     void jsonIsValidForAnyInput_data();
     void jsonIsValidForAnyInput();
     void standardInput();
+    void inputShapes_data();
+    void inputShapes();
     void manyLinesAcrossBlocks();
     void exitCode_data();
     void exitCode();
@@ -126,18 +128,79 @@ void TestResolveCli::jsonIsValidForAnyInput()
 
 void TestResolveCli::standardInput()
 {
-    // Blank lines and junk are answered as invalid in their place; blanks around a call, Windows
-    // line ends and a last line without its line end are read as the call.
+    // Junk is answered as invalid in its place, blank lines are skipped (as lookup skips them);
+    // blanks around a call, Windows line ends and a last line without its line end are read as
+    // the call.
     const CliRun run = resolve({}, "w1abc\n\n  dl/w1abc/p \r\n/\r\nQQ1QQ\nK1ABC/MM");
     QCOMPARE(run.exitCode, 1);
     const QList<QByteArray> lines = run.output.split('\n');
-    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.size(), 6);
     QCOMPARE(lines.last(), QByteArray());
     QByteArrayList callAndRule;
-    for (qsizetype i = 0; i < 6; ++i)
+    for (qsizetype i = 0; i < 5; ++i)
         callAndRule << lines[i].split('\t').mid(0, 2).join(' ');
-    QCOMPARE(callAndRule, (QByteArrayList{"w1abc prefix", " invalid", "dl/w1abc/p prefix", "/ invalid",
-                                          "QQ1QQ not found", "K1ABC/MM maritime"}));
+    QCOMPARE(callAndRule, (QByteArrayList{"w1abc prefix", "dl/w1abc/p prefix", "/ invalid", "QQ1QQ not found",
+                                          "K1ABC/MM maritime"}));
+}
+
+namespace {
+
+QByteArray utf16(const QString &text, bool littleEndian, bool byteOrderMark)
+{
+    QByteArray bytes;
+    for (const QChar ch : (byteOrderMark ? QString(QChar(0xfeff)) : QString()) + text) {
+        const char low = char(ch.unicode() & 0xff), high = char(ch.unicode() >> 8);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// lookup and resolve read standard input alike, whatever its shape; UTF-16, which would come out
+// as garbled calls, is refused by both in the same words, before any line is written.
+void TestResolveCli::inputShapes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("calls");  // the first column of each line; none when refused
+    QTest::addColumn<QString>("encoding"); // named by the refusal
+    const QStringList both{u"W1ABC"_s, u"DL1ABC"_s};
+    QTest::newRow("plain") << QByteArray("W1ABC\nDL1ABC\n") << both << QString();
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfW1ABC\nDL1ABC\n") << both << QString();
+    QTest::newRow("blank lines") << QByteArray("\n\nW1ABC\n \t\n\r\n\nDL1ABC\n\n") << both << QString();
+    QTest::newRow("carriage returns only") << QByteArray("W1ABC\rDL1ABC\r") << both << QString();
+    QTest::newRow("Windows line ends") << QByteArray("W1ABC\r\nDL1ABC\r\n") << both << QString();
+    QTest::newRow("byte order mark, carriage return, no end")
+        << QByteArray("\xef\xbb\xbfW1ABC\rDL1ABC") << both << QString();
+    const QString text = u"W1ABC\r\nDL1ABC\r\n"_s;
+    QTest::newRow("UTF-16LE") << utf16(text, true, true) << QStringList() << u"UTF-16LE"_s;
+    QTest::newRow("UTF-16BE") << utf16(text, false, true) << QStringList() << u"UTF-16BE"_s;
+    QTest::newRow("UTF-16LE without byte order mark") << utf16(text, true, false) << QStringList() << u"UTF-16LE"_s;
+    QTest::newRow("UTF-16BE without byte order mark") << utf16(text, false, false) << QStringList() << u"UTF-16BE"_s;
+}
+
+void TestResolveCli::inputShapes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, encoding);
+    for (const QString &command : {u"lookup"_s, u"resolve"_s}) {
+        const CliRun run(QStringList{command, u"--table"_s, m_table->path()}, input);
+        if (calls.isEmpty()) {
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(run.output, QByteArray());
+            QCOMPARE(run.err, u"prefixbook-cli: the input is %1 text, not UTF-8; convert it first, e.g. with iconv -f "
+                              "%1 -t UTF-8\n"_s.arg(encoding));
+            continue;
+        }
+        QCOMPARE(run.err, QString());
+        QStringList first;
+        for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            first << line.section(u'\t', 0, 0);
+        QVERIFY2(run.out.endsWith(u'\n'), qPrintable(command));
+        QCOMPARE(first, calls);
+        QCOMPARE(run.exitCode, 0);
+    }
 }
 
 void TestResolveCli::manyLinesAcrossBlocks()
@@ -166,7 +229,8 @@ void TestResolveCli::exitCode_data()
     QTest::newRow("all resolved") << QStringList{u"W1ABC"_s, u"3Y0J"_s, u"W1ABC/MM"_s, u"K1A/AM"_s} << 0;
     QTest::newRow("one not found") << QStringList{u"W1ABC"_s, u"QQ1QQ"_s} << 1;
     QTest::newRow("one invalid") << QStringList{u"W1ABC//P"_s, u"W1ABC"_s} << 1;
-    QTest::newRow("an empty argument") << QStringList{QString(), u"W1ABC"_s} << 1;
+    // Skipped, as a blank line of standard input is, and as lookup skips it.
+    QTest::newRow("an empty argument") << QStringList{QString(), u"W1ABC"_s} << 0;
 }
 
 void TestResolveCli::exitCode()
@@ -175,7 +239,7 @@ void TestResolveCli::exitCode()
     QFETCH(int, exitCode);
     const CliRun run = resolve(calls);
     QCOMPARE(run.exitCode, exitCode);
-    QCOMPARE(run.output.count('\n'), calls.size());
+    QCOMPARE(run.output.count('\n'), calls.size() - calls.count(QString()));
 }
 
 void TestResolveCli::tableFileErrors_data()

@@ -367,7 +367,7 @@ void TestUpdate::badDownloads()
     clock.start();
     const Run update = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--timeout"_s, u"1"_s});
     const double seconds = double(clock.elapsed()) / 1000;
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.out, QString());
     const QStringList lines = update.err.split(u'\n');
     QCOMPARE(lines.size(), 3);
@@ -412,7 +412,7 @@ void TestUpdate::noNetwork()
                                    u"--timeout"_s, u"5"_s}
                            + options);
     QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.exitCode(), 2);
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QVERIFY2(err.contains(u": Could not resolve host: %1\n"_s.arg(host)), qPrintable(err));
     QVERIFY2(err.endsWith(u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(m_table)), qPrintable(err));
@@ -438,7 +438,7 @@ void TestUpdate::readOnlyTable()
     const QByteArray before = contents(table);
 
     const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.err, u"prefixbook-cli: %1: the table file is read-only\n"
                          "prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(table));
     QCOMPARE(contents(table), before);
@@ -469,7 +469,7 @@ void TestUpdate::fullDisk()
     const QByteArray before = contents(table);
 
     const Run update = run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s)});
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     const QStringList lines = update.err.split(u'\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[0].startsWith(u"prefixbook-cli: %1: "_s.arg(table)) && lines[0].contains(u"full"_s),
@@ -501,7 +501,7 @@ void TestUpdate::fullDiskForTheDownload()
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", temporary);
-    QCOMPARE(update.exitCode, 1);
+    QCOMPARE(update.exitCode, 2);
     QCOMPARE(update.err, u"prefixbook-cli: cannot download %1: cannot write the download: No space left on device\n"
                          "prefixbook-cli: %2 is unchanged (VER20230502)\n"_s.arg(url(u"files/big.csv"_s), m_table));
     QCOMPARE(contents(m_table), before);
@@ -512,11 +512,11 @@ void TestUpdate::urlSecretNeverShown_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("good download") << u"files/newer.csv"_s << 0;
-    QTest::newRow("404") << u"missing/cty.csv"_s << 1;
-    QTest::newRow("not a country file") << u"files/page.html"_s << 1;
-    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s << 1;
-    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s << 1;
-    QTest::newRow("connection refused") << u"refused"_s << 1;
+    QTest::newRow("404") << u"missing/cty.csv"_s << 2;
+    QTest::newRow("not a country file") << u"files/page.html"_s << 2;
+    QTest::newRow("cut off") << u"cut-at-line/newer.csv"_s << 2;
+    QTest::newRow("redirect to plain http") << u"redirect-http/newer.csv"_s << 2;
+    QTest::newRow("connection refused") << u"refused"_s << 2;
 }
 
 void TestUpdate::urlSecretNeverShown()
