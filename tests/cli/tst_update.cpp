@@ -260,11 +260,11 @@ void TestUpdate::versions_data()
 
     // A marker no file could carry is refused, recorded or served, and says why.
     const QString unchanged = u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s;
-    QTest::newRow("not a date") << QString() << u"undated.csv"_s << false << 1 << QString()
+    QTest::newRow("not a date") << QString() << u"undated.csv"_s << false << 2 << QString()
                                 << u"prefixbook-cli: %2:1: version marker VER20251399 is not a valid date\n"_s + unchanged
                                 << false;
     const QDate today = QDate::currentDate();
-    QTest::newRow("far ahead") << QString() << u"far-ahead.csv"_s << true << 1 << QString()
+    QTest::newRow("far ahead") << QString() << u"far-ahead.csv"_s << true << 2 << QString()
                                << u"prefixbook-cli: %2:1: version marker VER20991231 lies %3 days after today (%4); a "
                                   "file is never made that far ahead, so its marker is wrong\n"_s
                                       .replace(u"%3"_s, QString::number(today.daysTo(QDate(2099, 12, 31))))
