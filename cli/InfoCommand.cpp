@@ -14,21 +14,18 @@ using namespace CommandLine;
 namespace {
 
 // "N, M of them yours": the user's rows are those not as an import wrote them (added or changed).
-QString rowsText(const StoredTable &table)
+QString rowsText(const StoredTable::RowCount &table)
 {
-    if (!table.exists())
-        return u"none (the file holds no table %1)"_s.arg(table.name());
-    qsizetype yours = 0;
-    for (const StoredRow &row : table.rows())
-        yours += row.untouched() ? 0 : 1;
-    return u"%1, %2 of them yours"_s.arg(table.rows().size()).arg(yours);
+    if (!table.exists)
+        return u"none (the file holds no table %1)"_s.arg(table.name);
+    return u"%1, %2 of them yours"_s.arg(table.rows).arg(table.rows - table.untouched);
 }
 
 void info(const QString &fileName, TextOutput &out)
 {
     SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
     SQLite::Transaction reading(db);
-    const TableFile::Tables tables = TableFile::read(db, fileName);
+    const TableFile::RowCounts tables = TableFile::count(db, fileName);
     const std::optional<Provenance> record = Provenance::read(db);
     const auto known = [](const QString &text) { return text.isEmpty() ? u"unknown"_s : TextOutput::inLine(text); };
 

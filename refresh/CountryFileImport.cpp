@@ -53,6 +53,7 @@ CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
         SQLite::Transaction reading(db);
         TableFile::prefixTable(db, table); // a file without it is no table to import into
+        TableFile::requireNoTriggersOrViews(db, table); // told before a download, not after it
         return TableState{Provenance::read(db), TableFile::entityCount(db, table).entities()};
     } catch (const SQLite::Exception &e) {
         throw TableFile::engineError(table, e);

@@ -33,7 +33,8 @@ public:
         qsizetype entities = 0;
     };
     // Throws Error when fileName is no table file (TableFile::NotATableFile when it is a file that
-    // holds no table) or cannot be read.
+    // holds no table, or one that holds triggers or views, which no import writes into) or cannot
+    // be read.
     static TableState stateOf(const QString &table);
 
     // Told how many rows are written so far, now and then while the table is written.

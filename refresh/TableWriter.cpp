@@ -168,6 +168,7 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READWRITE);
         // Taken before reading, so that nobody writes between the plan and its writing.
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        TableFile::requireNoTriggersOrViews(db, fileName);
         const TableFile::Tables tables = TableFile::read(db, fileName);
         RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.carryNumbers, how.prune);
         plan.before = Provenance::read(db);

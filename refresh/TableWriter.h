@@ -34,7 +34,8 @@ public:
     // get the country-file fields the table has (their memo too while it is still the card of the
     // old values) and keep every other field, columns the user added included; rows the records
     // no longer list stay unless pruned. ExactCalls is created when missing; the provenance replaces
-    // the file's record. A table without Prefix is refused.
+    // the file's record. A table without Prefix is refused, and so is a file that holds triggers or
+    // views (TableFile::requireNoTriggersOrViews).
     static RefreshPlan refresh(const QString &fileName, const PrefixRecords &records, const RefreshOptions &how,
                                const std::optional<Provenance> &provenance = std::nullopt,
                                const Progress &progress = {});

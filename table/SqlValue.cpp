@@ -63,9 +63,37 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
+namespace {
+
+// A table of stored rows: SQLite writes the text of its schema entry from this start (a virtual
+// table's "CREATE VIRTUAL TABLE"), whatever the file's type column says.
+const std::string storedTable = "type = 'table' AND sql LIKE 'CREATE TABLE %'";
+
+} // namespace
+
 QString storedTableName(SQLite::Database &db, const QString &table)
 {
-    SQLite::Statement query(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    SQLite::Statement query(db, "SELECT name FROM sqlite_schema WHERE " + storedTable + " AND name = ? COLLATE NOCASE");
     query.bind(1, utf8(table));
     return query.executeStep() ? QString::fromUtf8(query.getColumn(0).getText()) : QString();
+}
+
+QString schemaObjectKind(SQLite::Database &db, const QString &name)
+{
+    SQLite::Statement query(db, "SELECT CASE WHEN " + storedTable + " THEN 'table' WHEN type = 'table' THEN "
+                                "'virtual table' ELSE type END FROM sqlite_schema WHERE type <> 'trigger' AND "
+                                "name = ? COLLATE NOCASE");
+    query.bind(1, utf8(name));
+    return query.executeStep() ? QString::fromUtf8(query.getColumn(0).getText()) : QString();
+}
+
+QString notATableText(const QString &name, const QString &kind)
+{
+    const bool vowel = kind.startsWith(u'i') || kind.startsWith(u'e');
+    return QStringLiteral("%1 is %2 %3, not a table").arg(name, vowel ? QStringLiteral("an") : QStringLiteral("a"), kind);
+}
+
+int triggersAndViews(SQLite::Database &db)
+{
+    return db.execAndGet("SELECT count(*) FROM sqlite_schema WHERE type IN ('trigger', 'view')").getInt();
 }

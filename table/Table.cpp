@@ -114,6 +114,8 @@ void Table::Private::requireSameWritableFile() const
 
 void Table::Private::rethrow(const std::exception &error) const
 {
+    if (TableConnection::ranOutOfTime(error))
+        throw Error(TableConnection::outOfTimeMessage(QDir::toNativeSeparators(fileName)));
     const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
     if (engine && (engine->getErrorCode() & 0xff) == SQLITE_BUSY)
         throw Error(u"The table is in use by another program; try again later (%1)"_s.arg(

@@ -6,6 +6,7 @@
 
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TableConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,10 +40,13 @@ void Table::Private::readFile()
     // One thread at a time uses the connection (a preload hands it over once it is done with
     // it): SQLite's own locking would only cost time.
     const int flags = (readOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE) | SQLite::OPEN_NOMUTEX;
-    db = std::make_unique<SQLite::Database>(utf8(fileName), flags, 2000);
+    db = std::make_unique<SQLite::Database>(TableConnection::open(utf8(fileName), flags, 2000));
     fileIdentity = identityOf(fileName).value_or(std::pair<dev_t, ino_t>{});
 
     loadFields();
+    // Nothing is written into a file that holds triggers or views, which the programs never make:
+    // it is shown and searched as a read-only file is.
+    readOnly = readOnly || triggersAndViews(*db) > 0;
     selectRecord = std::make_unique<SQLite::Statement>(
         *db, utf8(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList, sqlName)));
     loadOrder();
@@ -67,10 +71,13 @@ void Table::Private::adopt(Private &&reading)
 void Table::Private::loadFields()
 {
     // This first read also tells a file that is not an SQLite database.
-    const QString stored = storedTableName(*db, Table::tableNameIn(fileName));
-    if (stored.isEmpty())
-        throw Error(u"no such table: %1\nFile: %2"_s.arg(sqlName.mid(1, sqlName.size() - 2),
-                                                                 QDir::toNativeSeparators(fileName)));
+    const QString wanted = Table::tableNameIn(fileName);
+    const QString stored = storedTableName(*db, wanted);
+    if (stored.isEmpty()) {
+        const QString kind = schemaObjectKind(*db, wanted);
+        throw Error(u"%1\nFile: %2"_s.arg(kind.isEmpty() ? u"no such table: %1"_s.arg(wanted) : notATableText(wanted, kind),
+                                          QDir::toNativeSeparators(fileName)));
+    }
     sqlName = quotedIdentifier(stored);
 
     fields.clear();
@@ -120,9 +127,12 @@ void Table::Private::loadOrder()
             throw SQLite::Exception(db->getHandle(), sqlite3_errcode(db->getHandle()));
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> select(raw, sqlite3_finalize);
         // The largest rowid is found at once and is the row count of any table that was never
-        // thinned out: room for every rowid without growing the vector on the way.
+        // thinned out: room for every rowid without growing the vector on the way. A row takes
+        // more than 16 bytes of the file, so that a rowid set far out asks for no more room than
+        // the file's rows could need.
         const auto largest = db->execAndGet(utf8(u"SELECT max(rowid) FROM %1"_s.arg(sqlName)));
-        rows.reserve(size_t(std::clamp<int64_t>(largest.isNull() ? 0 : largest.getInt64(), 0, 1 << 26)));
+        const int64_t room = std::min<int64_t>(QFileInfo(fileName).size() / 16, 1 << 26);
+        rows.reserve(size_t(std::clamp<int64_t>(largest.isNull() ? 0 : largest.getInt64(), 0, room)));
         int rc;
         while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
             rows.push_back(sqlite3_column_int64(raw, 0));

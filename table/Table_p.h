@@ -7,6 +7,7 @@
 #include "Table.h"
 
 #include "RowOrder.h"
+#include "TableConnection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -107,10 +108,12 @@ public:
 
     [[noreturn]] void rethrow(const std::exception &error) const;
 
-    // Runs an operation, turning the engine's exceptions into the program's.
+    // Runs an operation, turning the engine's exceptions into the program's. The operation is one
+    // piece of work, with the deadline of one.
     template<typename Operation>
     auto guarded(Operation &&operation) const
     {
+        TableConnection::startWork();
         try {
             return operation();
         } catch (const Error &) {

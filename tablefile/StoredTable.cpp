@@ -118,6 +118,26 @@ QStringList StoredTable::countryFileFields() const
 StoredTable StoredTable::read(SQLite::Database &db, const QString &fileName, const QString &table,
                               const QString &keyField)
 {
+    QList<StoredRow> rows;
+    StoredTable result = scan(db, fileName, table, keyField, [&rows](StoredRow &&row) { rows.append(std::move(row)); });
+    result.m_rows = std::move(rows);
+    return result;
+}
+
+StoredTable::RowCount StoredTable::count(SQLite::Database &db, const QString &fileName, const QString &table,
+                                         const QString &keyField)
+{
+    RowCount count{table};
+    count.exists = scan(db, fileName, table, keyField, [&count](StoredRow &&row) {
+        ++count.rows;
+        count.untouched += row.untouched() ? 1 : 0;
+    }).exists();
+    return count;
+}
+
+StoredTable StoredTable::scan(SQLite::Database &db, const QString &fileName, const QString &table,
+                              const QString &keyField, const std::function<void(StoredRow &&row)> &visit)
+{
     StoredTable result;
     result.m_name = table;
     result.m_keyField = keyField;
@@ -165,7 +185,7 @@ StoredTable StoredTable::read(SQLite::Database &db, const QString &fileName, con
         for (qsizetype i = 0; i < ownColumns.size() && row.ownColumnsEmpty; ++i)
             row.ownColumnsEmpty = atDefault(columnValue(select.getColumn(int(column + i))), ownDefaults[i]);
         row.cardIsGenerated = hasGeneratedCard(row);
-        result.m_rows.append(row);
+        visit(std::move(row));
     }
     return result;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace SQLite {
 class Database;
 }
@@ -54,7 +56,23 @@ public:
 
     const QList<StoredRow> &rows() const { return m_rows; }
 
+    // How many rows read() would give, and how many of them untouched(), counted without keeping
+    // them: what a report of the table needs, in memory that does not grow with the rows.
+    struct RowCount
+    {
+        QString name;
+        bool exists = false;
+        qsizetype rows = 0;
+        qsizetype untouched = 0;
+    };
+    static RowCount count(SQLite::Database &db, const QString &fileName, const QString &table,
+                          const QString &keyField);
+
 private:
+    // The table without its rows, each row of which it hands to visit as it reads it.
+    static StoredTable scan(SQLite::Database &db, const QString &fileName, const QString &table,
+                            const QString &keyField, const std::function<void(StoredRow &&row)> &visit);
+
     QString m_name;
     QString m_keyField;
     TableColumns m_columns;

@@ -16,6 +16,8 @@ TableColumns TableColumns::read(SQLite::Database &db, const QString &table)
 {
     TableColumns columns;
     columns.m_table = table;
+    if (storedTableName(db, table).isEmpty())
+        return columns; // nor the columns of a view, whose reading would run what it says
     SQLite::Statement info(db, "SELECT name, dflt_value FROM pragma_table_info(?)");
     info.bind(1, utf8(table));
     while (info.executeStep()) {

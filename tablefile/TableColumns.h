@@ -26,7 +26,7 @@ public:
 class TableColumns
 {
 public:
-    // The columns of table in db; none when there is no such table.
+    // The columns of table in db; none when there is no such table of stored rows (storedTableName).
     static TableColumns read(SQLite::Database &db, const QString &table);
 
     bool exists() const { return !m_names.isEmpty(); } // a table has at least one column

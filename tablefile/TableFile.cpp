@@ -7,6 +7,7 @@
 #include "SqlValue.h"
 #include "Table.h"
 #include "TableColumns.h"
+#include "TableConnection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -34,7 +35,7 @@ SQLite::Database open(const QString &fileName, int flags)
         throw Error(u"%1: no such table file"_s.arg(fileName));
     }
     try {
-        return SQLite::Database(QFile::encodeName(fileName).toStdString(), flags, 5000);
+        return TableConnection::open(QFile::encodeName(fileName).toStdString(), flags, 5000);
     } catch (const SQLite::Exception &e) {
         throw engineError(fileName, e);
     }
@@ -47,12 +48,24 @@ Tables read(SQLite::Database &db, const QString &fileName)
                   StoredTable::read(db, fileName, Schema::ExactCallTable, Schema::ExactCallField::Call)};
 }
 
+RowCounts count(SQLite::Database &db, const QString &fileName)
+{
+    const QString prefixes = prefixTable(db, fileName);
+    return RowCounts{StoredTable::count(db, fileName, prefixes, Schema::Field::Prefix),
+                     StoredTable::count(db, fileName, Schema::ExactCallTable, Schema::ExactCallField::Call)};
+}
+
 QString prefixTable(SQLite::Database &db, const QString &fileName)
 {
     const QString wanted = Table::tableNameIn(fileName);
     QString table;
     try {
-        table = storedTableName(db, wanted); // the first read: it also tells a file that is no database
+        // The first read: it also tells a file that is no database.
+        for (const QString &name : {wanted, Schema::ExactCallTable, Schema::SourceTable}) {
+            if (const QString kind = schemaObjectKind(db, name); !kind.isEmpty() && kind != u"table"_s)
+                throw NotATableFile(u"%1: %2"_s.arg(fileName, notATableText(name, kind)));
+        }
+        table = storedTableName(db, wanted);
     } catch (const SQLite::Exception &e) {
         if (const int code = e.getErrorCode() & 0xff; code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
             throw NotATableFile(engineError(fileName, e).message());
@@ -84,6 +97,14 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName)
     return count;
 }
 
+void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName)
+{
+    if (const int count = triggersAndViews(db); count > 0)
+        throw NotATableFile(u"%1: the file holds triggers or views (%2), which prefixbook never makes: it changes "
+                            "no table file that would run code of its own; remove them, or make the table anew "
+                            "with import --replace"_s.arg(fileName).arg(count));
+}
+
 void checkWritable(const QString &fileName)
 {
     const QFileInfo file(Table::realFile(fileName));
@@ -96,6 +117,8 @@ void checkWritable(const QString &fileName)
 
 Error engineError(const QString &fileName, const std::exception &error)
 {
+    if (TableConnection::ranOutOfTime(error))
+        return Error(TableConnection::outOfTimeMessage(fileName));
     return Error(u"%1: %2"_s.arg(fileName, QString::fromUtf8(error.what())));
 }
 

@@ -28,30 +28,49 @@ struct Tables
 };
 Tables read(SQLite::Database &db, const QString &fileName);
 
-// A file that is there but holds no table: no database, a damaged one, or one without the table
-// named after the file. --replace may make a table of it; no other failure allows that.
+// The rows of the same tables counted (StoredTable::count), not kept.
+struct RowCounts
+{
+    StoredTable::RowCount prefixes;
+    StoredTable::RowCount exactCalls;
+};
+RowCounts count(SQLite::Database &db, const QString &fileName);
+
+// A file that is there but holds no table to read or write: no database, a damaged one, one without
+// the table named after the file or with something else than a table in place of one of the
+// programs' tables, or, for a writer, one that holds triggers or views. --replace may make a table
+// of it; no other failure allows that.
 class NotATableFile : public Error
 {
 public:
     using Error::Error;
 };
 
-// The prefix table of the open table file fileName, as the file spells it. Throws NotATableFile
-// "FILE: the file holds no table NAME: a table file holds the table named after the file" when it
-// is missing, or "FILE: <the engine's message>" when the file is no database or a damaged one;
-// any other failure of the engine (a file another program holds locked) as SQLite::Exception.
+// The prefix table of the open table file fileName, as the file spells it: the first read of every
+// reader. Throws NotATableFile "FILE: the file holds no table NAME: a table file holds the table
+// named after the file" when it is missing, "FILE: ExactCalls is a view, not a table" when the
+// prefix table, ExactCalls or CountryFileSource is something else than a table of stored rows
+// (which no reader then queries), or "FILE: <the engine's message>" when the file is no database
+// or a damaged one; any other failure of the engine (a file another program holds locked) as
+// SQLite::Exception.
 QString prefixTable(SQLite::Database &db, const QString &fileName);
 
 // The entities the rows of the prefix table and ExactCalls name (see EntityCount); a table without
 // Country names none, a table without DXCC numbers none of them.
 EntityCount entityCount(SQLite::Database &db, const QString &fileName);
 
+// Throws NotATableFile "FILE: the file holds triggers or views (N), which prefixbook never makes: ..."
+// when the open file holds any: the writers write into no such file. A writer checks inside its
+// transaction, where nobody can add one before it writes.
+void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName);
+
 // Throws Error when the existing table file cannot be changed: the file behind any symbolic
 // link, or its folder (where the journal of a change or the replacing file lies), is read-only
 // (by the window's rule, Table::isWritablePath).
 void checkWritable(const QString &fileName);
 
-// "FILE: MESSAGE" for an exception of the database engine about the file.
+// "FILE: MESSAGE" for an exception of the database engine about the file; for a statement stopped
+// by the deadline of TableConnection, "FILE: stopped after 60 s: ...".
 Error engineError(const QString &fileName, const std::exception &error);
 
 } // namespace TableFile

@@ -3,6 +3,19 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Whether a value's text may be longer than length characters: a text, or bytes (as many at least
+// as their text has characters); a number's is short.
+bool longerThan(const QVariant &value, qsizetype length)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().size() > length;
+    return value.typeId() == QMetaType::QByteArray && value.toByteArray().size() > length;
+}
+
+} // namespace
+
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_link(new DataLink(this)) {}
 
 void GridModel::setDataSource(DataSource *source)
@@ -66,7 +79,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const QVariant value = table->valueAt(index.row(), index.column());
         if (field.isMemo())
             return (value.isNull() || value.toString().isEmpty()) ? u"(Memo)"_s : u"(MEMO)"_s;
-        return fieldText(field, value);
+        const QString text = fieldText(field, value);
+        if (role == Qt::DisplayRole && text.size() > CellCapacity)
+            return text.left(CellCapacity - 1) + u'…';
+        return text;
     }
     case Qt::TextAlignmentRole:
         if (field.kind == FieldKind::Integer || field.kind == FieldKind::Float)
@@ -112,7 +128,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Field &field = table->fields().at(index.column());
-    if (table->canModify() && field.kind != FieldKind::Memo && field.kind != FieldKind::Blob)
+    if (table->canModify() && field.kind != FieldKind::Memo && field.kind != FieldKind::Blob
+        && !longerThan(table->valueAt(index.row(), index.column()), EditCapacity))
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -16,6 +16,13 @@ class GridModel : public QAbstractTableModel
 public:
     enum Indicator { NoIndicator = 0, BrowseIndicator, EditIndicator, InsertIndicator };
     static constexpr int IndicatorRole = Qt::UserRole + 1;
+    // The most characters a cell shows: more than the widest grid shows of one line. A longer text
+    // ends in "…" there; drawing all of a 50 MB text froze the window for a second each time the
+    // grid was painted.
+    static constexpr qsizetype CellCapacity = 1000;
+    // The most characters a cell editor holds (a line edit's own limit): a longer text is not
+    // edited in the grid, so that no editor cuts it short and writes the cut text back.
+    static constexpr qsizetype EditCapacity = 32767;
 
     explicit GridModel(QObject *parent = nullptr);
 
