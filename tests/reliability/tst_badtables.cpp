@@ -532,9 +532,8 @@ void TestBadTables::hostileTableInTheCompanion()
         else
             QVERIFY2(run.out.contains(country), qPrintable(run.out.left(200)));
     } else {
-        // A table that cannot be read is the usage error of the commands that read calls.
-        const bool readsCalls = command == u"lookup"_s || command == u"resolve"_s || command == u"adif"_s;
-        QCOMPARE(run.exitCode, readsCalls ? 2 : 1);
+        // A table that cannot be read is an error, 2, in every command.
+        QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith(u"prefixbook-cli: %1: %2\n"_s.arg(path, error)), qPrintable(run.err));
     }
     if (!writes || !error.isEmpty()) {
