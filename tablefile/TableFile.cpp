@@ -14,12 +14,53 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace TableFile {
 
+namespace {
+
+Links linkPolicy = Links::Follow;
+
+} // namespace
+
+LinksWhile::LinksWhile(Links links) : m_before(linkPolicy)
+{
+    linkPolicy = links;
+}
+
+LinksWhile::~LinksWhile()
+{
+    linkPolicy = m_before;
+}
+
+QString fileBehind(const QString &fileName)
+{
+    if (linkPolicy == Links::Follow)
+        return Table::realFile(fileName);
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(fileName).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return fileName; // a new file, created under a temporary name and renamed onto the name
+        throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
+    }
+    if (S_ISLNK(status.st_mode))
+        throw Error(u"%1: a symbolic link; --no-follow works only on a regular file"_s.arg(fileName));
+    if (!S_ISREG(status.st_mode))
+        throw Error(u"%1: not a regular file; --no-follow works only on a regular file"_s.arg(fileName));
+    return fileName;
+}
+
 SQLite::Database open(const QString &fileName, int flags)
 {
+    if (linkPolicy == Links::Refuse) {
+        fileBehind(fileName);          // a regular file or none
+        flags |= SQLITE_OPEN_NOFOLLOW; // no link on its path either, nor one put there after the check
+    }
     const QFileInfo file(fileName);
     if (file.isDir())
         throw Error(u"%1: a folder, not a table file"_s.arg(fileName));
@@ -86,7 +127,7 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName)
 
 void checkWritable(const QString &fileName)
 {
-    const QFileInfo file(Table::realFile(fileName));
+    const QFileInfo file(fileBehind(fileName));
     if (!Table::isWritablePath(file.filePath()))
         throw Error(u"%1: the table file is read-only"_s.arg(fileName));
     if (!Table::isWritablePath(file.absolutePath()))
