@@ -77,6 +77,8 @@ SQLite::Database open(const QString &fileName, int flags)
     try {
         return SQLite::Database(QFile::encodeName(fileName).toStdString(), flags, 5000);
     } catch (const SQLite::Exception &e) {
+        if (e.getExtendedErrorCode() == SQLITE_CANTOPEN_SYMLINK)
+            throw Error(u"%1: a symbolic link on its path; --no-follow works only on a regular file"_s.arg(fileName));
         throw engineError(fileName, e);
     }
 }
