@@ -299,17 +299,21 @@ for link in "$targets/secret" "$targets/open/DXCC22.db" "$targets/folder" "$targ
 done
 passed "DXCC22.db a member's link (to a root's secret, to nothing, to folders, to prefixbook's file): dpkg-reconfigure and the service's command refuse it, within 120 s, and nothing outside $home changes"
 
-# Nothing of the member's configuration read: Qt looks for its logging rules, not in the home.
+# Nothing of the member's configuration read: the update looks for Qt's logging rules, not in the
+# home; the import of postinst (which reads them only when it logs) runs where the update does.
 as_member rm -f "$table"
 install -o prefixbook -g prefixbook -m 664 "$work/saved.db" "$table"
 service_bounded "$traces/configuration" || { cat "$work/update.log" >&2; fail "the service's command on the regular table"; }
-strace -f -qq -e trace=%file -o "$traces/postinst" /var/lib/dpkg/info/prefixbook.postinst configure "$(dpkg-query -W -f='${Version}' prefixbook)" \
+strace -f -qq -v -s 4096 -e trace=%file -o "$traces/postinst" /var/lib/dpkg/info/prefixbook.postinst configure "$(dpkg-query -W -f='${Version}' prefixbook)" \
   >"$work/postinst.log" 2>&1 || { cat "$work/postinst.log" >&2; fail "postinst configure on the regular table"; }
+grep -q 'QtProject/qtlogging\.ini' "$traces/configuration" ||
+  fail "the service's command never looked for Qt's logging rules: the check would prove nothing"
+grep -q 'execve("/usr/lib/prefixbook/prefixbook-cli", \[[^]]*"import".*"XDG_CONFIG_HOME=/nonexistent"' "$traces/postinst" ||
+  fail "postinst ran no import with the service's XDG_CONFIG_HOME: $(grep 'execve("/usr/lib/prefixbook/prefixbook-cli"' "$traces/postinst")"
 for trace in "$traces/configuration" "$traces/postinst"; do
-  grep -q 'QtProject/qtlogging\.ini' "$trace" || fail "Qt never looked for its logging rules in $trace: the check would prove nothing"
   ! grep -q "$home/\.config" "$trace" || fail "the member's configuration in $home/.config was looked at: $(grep "$home/\.config" "$trace" | head -3)"
 done
-passed "the service's command and postinst look for Qt's logging rules, never in the member's $home/.config"
+passed "the service's command looks for Qt's logging rules, postinst's import runs likewise, neither in the member's $home/.config"
 as_member rm -r "$home/.config"
 
 # The table missing, the names of the copy planted as links beforehand: the one of the former
@@ -330,7 +334,7 @@ as_member find "$home" -mindepth 1 -maxdepth 1 -type l -delete
 # renamed over it, and DXCC22.db made a link to a folder prefixbook may write.
 for attempt in 1 2 3; do
   rm -f "$table" "$work/stop"
-  as_member python3 "$here/race_link.py" "$home" '\.DXCC22\.db\..{6}' "$targets/secret" "$work/stop" 120 \
+  as_member python3 "$here/race_link.py" "$home" '\.DXCC22\.db\..+' "$targets/secret" "$work/stop" 120 \
     DXCC22.db "$targets/open" >"$work/race" 2>&1 &
   watcher_pid=$!
   until grep -q watching "$work/race" 2>/dev/null; do
