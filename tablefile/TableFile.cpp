@@ -42,24 +42,30 @@ QString fileBehind(const QString &fileName)
 {
     if (linkPolicy == Links::Follow)
         return Table::realFile(fileName);
+    // The folders on the way are the caller's (a /var that is a link elsewhere); the name in the
+    // folder, which others may write, is not followed.
+    const QFileInfo given(fileName);
+    const QString folder = QFileInfo(given.absolutePath()).canonicalFilePath();
+    const QString file = folder.isEmpty() ? fileName : folder + u'/' + given.fileName();
     struct stat status = {};
-    if (::lstat(QFile::encodeName(fileName).constData(), &status) != 0) {
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0) {
         if (errno == ENOENT)
-            return fileName; // a new file, created under a temporary name and renamed onto the name
+            return file; // a new file, created under a temporary name and renamed onto the name
         throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
     }
     if (S_ISLNK(status.st_mode))
         throw Error(u"%1: a symbolic link; --no-follow works only on a regular file"_s.arg(fileName));
     if (!S_ISREG(status.st_mode))
         throw Error(u"%1: not a regular file; --no-follow works only on a regular file"_s.arg(fileName));
-    return fileName;
+    return file;
 }
 
 SQLite::Database open(const QString &fileName, int flags)
 {
+    QString opened = fileName;
     if (linkPolicy == Links::Refuse) {
-        fileBehind(fileName);          // a regular file or none
-        flags |= SQLITE_OPEN_NOFOLLOW; // no link on its path either, nor one put there after the check
+        opened = fileBehind(fileName); // a regular file or none, by the path of its folder
+        flags |= SQLITE_OPEN_NOFOLLOW; // nor a link put in its place after the check
     }
     const QFileInfo file(fileName);
     if (file.isDir())
@@ -75,10 +81,10 @@ SQLite::Database open(const QString &fileName, int flags)
         throw Error(u"%1: no such table file"_s.arg(fileName));
     }
     try {
-        return SQLite::Database(QFile::encodeName(fileName).toStdString(), flags, 5000);
+        return SQLite::Database(QFile::encodeName(opened).toStdString(), flags, 5000);
     } catch (const SQLite::Exception &e) {
         if (e.getExtendedErrorCode() == SQLITE_CANTOPEN_SYMLINK)
-            throw Error(u"%1: a symbolic link on its path; --no-follow works only on a regular file"_s.arg(fileName));
+            throw Error(u"%1: a symbolic link; --no-follow works only on a regular file"_s.arg(fileName));
         throw engineError(fileName, e);
     }
 }

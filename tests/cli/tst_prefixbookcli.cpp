@@ -605,7 +605,9 @@ void TestPrefixbookCli::noFollowOnlyARegularFile_data()
     // What a member of the package's group may put at the shared table's name, for the service's
     // update and the maintainer scripts' import: TABLE in the arguments stands for it.
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("planted"); // "link to a table", "dangling link", "link to a folder", "table", "nothing"
+    // "link to a table", "dangling link", "link to a folder", "table", "nothing", or "table in a
+    // linked folder" (the folders on the way are the caller's: followed)
+    QTest::addColumn<QString>("planted");
     QTest::addColumn<int>("exitCode");
     const QList<QStringList> commands{
         {u"import"_s, u"--no-follow"_s, u"--if-newer"_s, u"SOURCE"_s, u"TABLE"_s},
@@ -620,6 +622,7 @@ void TestPrefixbookCli::noFollowOnlyARegularFile_data()
     }
     QTest::newRow("import: a regular table") << commands[0] << u"table"_s << 0;
     QTest::newRow("import: nothing") << commands[0] << u"nothing"_s << 0;
+    QTest::newRow("import: a table in a linked folder") << commands[0] << u"table in a linked folder"_s << 0;
 }
 
 void TestPrefixbookCli::noFollowOnlyARegularFile()
@@ -635,8 +638,8 @@ void TestPrefixbookCli::noFollowOnlyARegularFile()
     QVERIFY(QDir().mkpath(shared) && QDir().mkpath(elsewhere));
     QVERIFY(writeFile(source, entities(10, "VER20250930")));
     const QString target = elsewhere + (planted == u"link to a folder"_s ? QString() : u"/DXCC22.db"_s);
-    if (planted == u"link to a table"_s || planted == u"table"_s) {
-        const QString made = planted == u"table"_s ? table : target;
+    if (planted == u"link to a table"_s || planted.startsWith(u"table"_s)) {
+        const QString made = planted.startsWith(u"table"_s) ? table : target;
         QVERIFY(writeFile(source, entities(10, "VER20240101")));
         QCOMPARE(run({u"import"_s, source, made}).exitCode, 0);
         QVERIFY(writeFile(source, entities(10, "VER20250930")));
@@ -645,7 +648,12 @@ void TestPrefixbookCli::noFollowOnlyARegularFile()
         QVERIFY(QFile::link(target, table));
     const QByteArray before = planted == u"link to a table"_s ? contents(target) : QByteArray();
     arguments.replaceInStrings(u"SOURCE"_s, source);
-    arguments.replaceInStrings(u"TABLE"_s, table);
+    QString given = table;
+    if (planted == u"table in a linked folder"_s) {
+        QVERIFY(QFile::link(shared, dir.filePath(u"linked"_s)));
+        given = dir.filePath(u"linked/DXCC22.db"_s);
+    }
+    arguments.replaceInStrings(u"TABLE"_s, given);
 
     const Run result = run(arguments);
     QTEST(result.exitCode, "exitCode");
