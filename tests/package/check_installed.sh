@@ -381,6 +381,22 @@ grep -q "did not end within 2 seconds and was stopped" "$work/bounded.log" ||
 cmp -s "$table" "$work/saved.db" || fail "the stopped refresh changed the table"
 passed "the table held locked by a member: postinst stops its refresh at its limit (2 s for the test; took ${took} s), says so and ends"
 
+# The folder itself a link (an administrator's doing; only root writes /var/lib): postinst leaves it
+# as it is and says so, and works in nothing it points to.
+mv "$home" "$work/moved"
+ln -s "$work/moved" "$home"
+before=$(find "$work/moved" -printf '%p %u:%g %m %y %s %T@\n' | sort)
+status=0
+reconfigure || status=$?
+after=$(find "$work/moved" -printf '%p %u:%g %m %y %s %T@\n' | sort)
+rm "$home"
+mv "$work/moved" "$home"
+[ "$status" -eq 0 ] || { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure with $home a link"; }
+grep -q "$home is not a folder (a symbolic link or another file): it was left as it is" "$work/bounded.log" ||
+  { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure did not say that $home, a link, was left as it is"; }
+[ "$after" = "$before" ] || fail "dpkg-reconfigure changed what $home, a link, points to: $(diff <(echo "$before") <(echo "$after"))"
+passed "$home a link: dpkg-reconfigure leaves it and what it points to as they are, and says so"
+
 # The table as it was, for the upgrades.
 rm -f "$table"
 install -o prefixbook -g prefixbook -m 664 "$work/saved.db" "$table"
