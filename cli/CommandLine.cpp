@@ -51,6 +51,10 @@ const QList<Option> &options()
         {u"--if-newer"_s, u""_s, u""_s,
          u"  --if-newer     import: leave an existing table as it is (\"already current\")\n"
          "                 unless the file's version is newer than the table's"_s},
+        {u"--no-follow"_s, u""_s, u""_s,
+         u"  --no-follow    import, update: work only on a regular file at TABLE's own\n"
+         "                 name, opened without following a symbolic link, for a table\n"
+         "                 in a folder that others may write"_s},
         {u"--timeout"_s, u"S"_s, u"a number of seconds, 1 or more"_s,
          u"  --timeout S    end a download when less than 1 KiB came in S seconds, or\n"
          "                 when it is not done in 10 times S (default: 30, 5 minutes)"_s},
@@ -84,8 +88,8 @@ const QList<Command> &commands()
     static const QList<Command> all{
         {u"import"_s,
          u"import [--replace] [--dry-run] [--prune] [--force] [--if-newer]\n"
-         "                             COUNTRY-FILE [TABLE]"_s,
-         {u"--replace"_s, u"--dry-run"_s, u"--prune"_s, u"--force"_s, u"--if-newer"_s},
+         "                             [--no-follow] COUNTRY-FILE [TABLE]"_s,
+         {u"--replace"_s, u"--dry-run"_s, u"--prune"_s, u"--force"_s, u"--if-newer"_s, u"--no-follow"_s},
          u"import   Reads a Big CTY country file, cty.csv or cty.dat, into a table file:\n"
          "         one row of the prefix table for each prefix, with its entity, DXCC\n"
          "         number, continent, zones, position, time offset and a readable card in\n"
@@ -107,8 +111,9 @@ const QList<Command> &commands()
          "         renamed N, no longer listed N\"."_s},
         {u"update"_s,
          u"update [--table TABLE] [--url URL] [--dry-run] [--force]\n"
-         "                             [--prune] [--timeout S]"_s,
-         {u"--table"_s, u"--url"_s, u"--dry-run"_s, u"--force"_s, u"--prune"_s, u"--timeout"_s},
+         "                             [--prune] [--timeout S] [--no-follow]"_s,
+         {u"--table"_s, u"--url"_s, u"--dry-run"_s, u"--force"_s, u"--prune"_s, u"--timeout"_s,
+          u"--no-follow"_s},
          u"update   Downloads the current country file and refreshes the table as import\n"
          "         does. The download is checked whole before anything is written: it must\n"
          "         be a country file with a version marker (=VERyyyymmdd). A file of the\n"

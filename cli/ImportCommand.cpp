@@ -4,6 +4,7 @@
 #include "CountryFileImport.h"
 #include "Error.h"
 #include "ImportReport.h"
+#include "TableFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +38,8 @@ int importCommand(const CommandContext &context)
     options.prune = arguments.has(u"--prune"_s);
     options.force = arguments.has(u"--force"_s);
     options.ifNewer = arguments.has(u"--if-newer"_s);
+    const TableFile::LinksWhile links(arguments.has(u"--no-follow"_s) ? TableFile::Links::Refuse
+                                                                      : TableFile::Links::Follow);
     const QStringList &operands = arguments.operands;
     if (operands.isEmpty())
         return usageError(err, u"import needs a COUNTRY-FILE"_s);

@@ -136,6 +136,8 @@ int updateCommand(const CommandContext &context)
     request.options.dryRun = arguments.has(u"--dry-run"_s);
     request.options.force = arguments.has(u"--force"_s);
     request.options.prune = arguments.has(u"--prune"_s);
+    const TableFile::LinksWhile links(arguments.has(u"--no-follow"_s) ? TableFile::Links::Refuse
+                                                                      : TableFile::Links::Follow);
     request.table = tableFile(table, context.programDir);
 
     try {

@@ -132,7 +132,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         return;
     }
     TableFile::checkWritable(table);
-    ReplacementFile::removeStale(Table::realFile(table)); // left by a --replace that died
+    ReplacementFile::removeStale(TableFile::fileBehind(table)); // left by a --replace that died
     const RefreshPlan plan = TableWriter::refresh(table, records, how, provenance, progress);
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
                                                                 versionText(plan.before))

@@ -137,8 +137,9 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
     if (table.isEmpty())
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 
-    // Through a symbolic link to the file it names: the link stays, the file behind it is replaced.
-    ReplacementFile partial(Table::realFile(fileName), fileName);
+    // Through a symbolic link to the file it names: the link stays, the file behind it is replaced
+    // (unless links are refused: then only a regular file or none is).
+    ReplacementFile partial(TableFile::fileBehind(fileName), fileName);
     try {
         SQLite::Database db = TableFile::open(partial.fileName(), SQLite::OPEN_READWRITE);
         qsizetype countryWidth = 1;

@@ -86,7 +86,11 @@ void ReplacementFile::commit()
         throw Error(u"%1: cannot replace the file: %2"_s.arg(m_shownName, what));
     };
     struct stat replaced = {};
-    if (::stat(native(m_target).constData(), &replaced) == 0) {
+    // Not followed: a link put in the target's place meanwhile lends the file neither its owner nor
+    // its mode, and the rename would replace the link, not what it names.
+    if (::lstat(native(m_target).constData(), &replaced) == 0) {
+        if (!S_ISREG(replaced.st_mode))
+            fail(u"%1 is no longer a regular file"_s.arg(m_target));
         // The owner first: changing it clears the set-user-ID and set-group-ID bits of the mode.
         if (::fchown(m_descriptor, replaced.st_uid, replaced.st_gid) != 0)
             fail(u"cannot keep its owner and group (%1:%2): %3"_s.arg(replaced.st_uid)

@@ -15,12 +15,59 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace TableFile {
 
+namespace {
+
+Links linkPolicy = Links::Follow;
+
+} // namespace
+
+LinksWhile::LinksWhile(Links links) : m_before(linkPolicy)
+{
+    linkPolicy = links;
+}
+
+LinksWhile::~LinksWhile()
+{
+    linkPolicy = m_before;
+}
+
+QString fileBehind(const QString &fileName)
+{
+    if (linkPolicy == Links::Follow)
+        return Table::realFile(fileName);
+    // The folders on the way are the caller's (a /var that is a link elsewhere); the name in the
+    // folder, which others may write, is not followed.
+    const QFileInfo given(fileName);
+    const QString folder = QFileInfo(given.absolutePath()).canonicalFilePath();
+    const QString file = folder.isEmpty() ? fileName : folder + u'/' + given.fileName();
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return file; // a new file, created under a temporary name and renamed onto the name
+        throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
+    }
+    if (S_ISLNK(status.st_mode))
+        throw Error(u"%1: a symbolic link; --no-follow works only on a regular file"_s.arg(fileName));
+    if (!S_ISREG(status.st_mode))
+        throw Error(u"%1: not a regular file; --no-follow works only on a regular file"_s.arg(fileName));
+    return file;
+}
+
 SQLite::Database open(const QString &fileName, int flags)
 {
+    QString opened = fileName;
+    if (linkPolicy == Links::Refuse) {
+        opened = fileBehind(fileName); // a regular file or none, by the path of its folder
+        flags |= SQLITE_OPEN_NOFOLLOW; // nor a link put in its place after the check
+    }
     const QFileInfo file(fileName);
     if (file.isDir())
         throw Error(u"%1: a folder, not a table file"_s.arg(fileName));
@@ -35,8 +82,10 @@ SQLite::Database open(const QString &fileName, int flags)
         throw Error(u"%1: no such table file"_s.arg(fileName));
     }
     try {
-        return TableConnection::open(QFile::encodeName(fileName).toStdString(), flags, 5000);
+        return TableConnection::open(QFile::encodeName(opened).toStdString(), flags, 5000);
     } catch (const SQLite::Exception &e) {
+        if (e.getExtendedErrorCode() == SQLITE_CANTOPEN_SYMLINK)
+            throw Error(u"%1: a symbolic link; --no-follow works only on a regular file"_s.arg(fileName));
         throw engineError(fileName, e);
     }
 }
@@ -107,7 +156,7 @@ void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName)
 
 void checkWritable(const QString &fileName)
 {
-    const QFileInfo file(Table::realFile(fileName));
+    const QFileInfo file(fileBehind(fileName));
     if (!Table::isWritablePath(file.filePath()))
         throw Error(u"%1: the table file is read-only"_s.arg(fileName));
     if (!Table::isWritablePath(file.absolutePath()))

@@ -12,11 +12,39 @@
 // tells whether it holds a table and says that it cannot be written.
 namespace TableFile {
 
+// Whether the companion follows a symbolic link to the table file it names. The user's own table
+// may lie behind one (the package's DXCC22.db beside the programs is such a link); the package's
+// service and maintainer scripts work in a folder that others may write and ask for Refuse
+// (--no-follow): only a regular file at the very name, opened without following any link, so that
+// a link planted there cannot direct a read or a write anywhere else.
+enum class Links { Follow, Refuse };
+
+// The way links are met while it lives (a command's run); the one before is restored after.
+class LinksWhile
+{
+public:
+    explicit LinksWhile(Links links);
+    ~LinksWhile();
+    LinksWhile(const LinksWhile &) = delete;
+    LinksWhile &operator=(const LinksWhile &) = delete;
+
+private:
+    Links m_before;
+};
+
+// The file that fileName names, as the companion writes it: with Follow, the file behind any
+// symbolic link (Table::realFile); with Refuse, the name itself in its folder (the folder's path
+// resolved: the folders on the way are the caller's), when it is a regular file or nothing. Throws
+// Error "FILE: a symbolic link (or: not a regular file); --no-follow works only on a regular file"
+// otherwise.
+QString fileBehind(const QString &fileName);
+
 // Opens fileName (SQLite::OPEN_READONLY or OPEN_READWRITE, with OPEN_NOMUTEX for a reader of one
 // thread), its name in the system's encoding, waiting a while for a program that is writing it at
 // the same moment. Throws Error "FILE: no such table file" when there is no file, and says so when
 // the name is a folder's or the ".db" added to a file's name found nothing; "FILE: <the engine's
-// message>" when the engine cannot open it.
+// message>" when the engine cannot open it. With Links::Refuse the file must be a regular one
+// (fileBehind), opened by its folder's resolved path without following a link (SQLITE_OPEN_NOFOLLOW).
 SQLite::Database open(const QString &fileName, int flags);
 
 // The prefix table (named like the file) and the exact calls of an open table file. Throws

@@ -116,6 +116,8 @@ private slots:
     void readOnlyTableRefused();
     void tableWithoutWriteBitsRefused_data();
     void tableWithoutWriteBitsRefused();
+    void noFollowOnlyARegularFile_data();
+    void noFollowOnlyARegularFile();
     void lockedTableNotReplaced();
     void interruptedReplaceLeavesNothing();
     void staleFilesRemoved_data();
@@ -603,6 +605,85 @@ void TestPrefixbookCli::tableWithoutWriteBitsRefused()
     QCOMPARE(cli.exitCode, 2);
     QCOMPARE(contents(table), before);
     QCOMPARE(filesIn(dir.path()), QStringList({u"DXCC22.db"_s, u"cty.csv"_s}));
+}
+
+void TestPrefixbookCli::noFollowOnlyARegularFile_data()
+{
+    // What a member of the package's group may put at the shared table's name, for the service's
+    // update and the maintainer scripts' import: TABLE in the arguments stands for it.
+    QTest::addColumn<QStringList>("arguments");
+    // "link to a table", "dangling link", "link to a folder", "table", "nothing", or "table in a
+    // linked folder" (the folders on the way are the caller's: followed)
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<int>("exitCode");
+    const QList<QStringList> commands{
+        {u"import"_s, u"--no-follow"_s, u"--if-newer"_s, u"SOURCE"_s, u"TABLE"_s},
+        {u"import"_s, u"--no-follow"_s, u"--replace"_s, u"SOURCE"_s, u"TABLE"_s},
+        // Refused before anything is downloaded: nothing listens on the discard port.
+        {u"update"_s, u"--no-follow"_s, u"--table"_s, u"TABLE"_s, u"--url"_s, u"http://127.0.0.1:9/cty.csv"_s},
+    };
+    for (const QStringList &command : commands) {
+        const QString name = command.mid(0, 3).join(u' ');
+        for (const char *planted : {"link to a table", "dangling link", "link to a folder"})
+            QTest::newRow(qPrintable(name + u": "_s + QLatin1StringView(planted))) << command << QString::fromLatin1(planted) << 1;
+    }
+    QTest::newRow("import: a regular table") << commands[0] << u"table"_s << 0;
+    QTest::newRow("import: nothing") << commands[0] << u"nothing"_s << 0;
+    QTest::newRow("import: a table in a linked folder") << commands[0] << u"table in a linked folder"_s << 0;
+}
+
+void TestPrefixbookCli::noFollowOnlyARegularFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.filePath(u"cty.csv"_s);
+    const QString shared = dir.filePath(u"shared"_s);
+    const QString elsewhere = dir.filePath(u"elsewhere"_s); // what the link names, out of the folder
+    const QString table = shared + u"/DXCC22.db"_s;
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(elsewhere));
+    QVERIFY(writeFile(source, entities(10, "VER20250930")));
+    const QString target = elsewhere + (planted == u"link to a folder"_s ? QString() : u"/DXCC22.db"_s);
+    if (planted == u"link to a table"_s || planted.startsWith(u"table"_s)) {
+        const QString made = planted.startsWith(u"table"_s) ? table : target;
+        QVERIFY(writeFile(source, entities(10, "VER20240101")));
+        QCOMPARE(run({u"import"_s, source, made}).exitCode, 0);
+        QVERIFY(writeFile(source, entities(10, "VER20250930")));
+    }
+    if (planted.startsWith(u"link"_s) || planted == u"dangling link"_s)
+        QVERIFY(QFile::link(target, table));
+    const QByteArray before = planted == u"link to a table"_s ? contents(target) : QByteArray();
+    arguments.replaceInStrings(u"SOURCE"_s, source);
+    QString given = table;
+    if (planted == u"table in a linked folder"_s) {
+        QVERIFY(QFile::link(shared, dir.filePath(u"linked"_s)));
+        given = dir.filePath(u"linked/DXCC22.db"_s);
+    }
+    arguments.replaceInStrings(u"TABLE"_s, given);
+
+    const Run result = run(arguments);
+    QTEST(result.exitCode, "exitCode");
+    if (result.exitCode == 0) {
+        // Written at the very name, a regular file, brought to the file's version.
+        QCOMPARE(result.err, QString());
+        QVERIFY(QFileInfo(table).isFile() && !QFileInfo(table).isSymLink());
+        SQLite::Database db(QFile::encodeName(table).toStdString());
+        QCOMPARE(db.execAndGet("SELECT count(*) FROM DXCC22").getInt(), 10);
+        QVERIFY(run({u"info"_s, table}).out.contains(u"VER20250930"_s));
+        return;
+    }
+    QVERIFY2(result.err.startsWith(u"prefixbook-cli: %1: a symbolic link; --no-follow works only on a regular file\n"_s.arg(table)),
+             qPrintable(result.err));
+    // The link is left as it was, and nothing was made or changed where it points.
+    QCOMPARE(QFileInfo(table).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    const auto entries = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(entries(shared), QStringList{u"DXCC22.db"_s});
+    QCOMPARE(entries(elsewhere), planted == u"link to a table"_s ? QStringList{u"DXCC22.db"_s} : QStringList());
+    if (planted == u"link to a table"_s)
+        QCOMPARE(contents(target), before);
 }
 
 void TestPrefixbookCli::lockedTableNotReplaced()

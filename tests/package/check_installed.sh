@@ -214,10 +214,11 @@ url=http://127.0.0.1:$port/files/cty.dat
 # What the command does, system call by system call, is held against the unit's sandbox below.
 traces=$work/traces
 install -d -o prefixbook -g prefixbook "$traces"
+# With service_limit set, the command is stopped (exit code 124 or 137) after that many seconds.
 run_service() { # [TRACE]: runs the service's command, recording its system calls in TRACE when given
   runuser -u prefixbook -- env -i "${environment[@]}" \
-    sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" ${1:+strace -f -qq -o "$1"} "${command[@]}" --url "$url" \
-    >"$work/update.log" 2>&1
+    sh -c 'umask "$0" && exec "$@"' "${umask_:-0022}" ${service_limit:+timeout --kill-after=5 "$service_limit"} \
+    ${1:+strace -f -qq -o "$1"} "${command[@]}" --url "$url" >"$work/update.log" 2>&1
 }
 watch_journal
 run_service "$traces/refresh" || { cat "$work/update.log" >&2; fail "the service's command: ${command[*]} --url $url"; }
@@ -239,6 +240,167 @@ url=https://localhost:$tls_port/files/cty.dat
 grep -q "certificate" "$work/update.log" || { cat "$work/update.log" >&2; fail "the download over TLS did not reach the certificate"; }
 sandbox=$(python3 "$here/sandbox_check.py" "$service" "$traces/refresh" "$traces/tls" 2>&1) || fail "$sandbox"
 passed "the service's command keeps within the unit's sandbox: $sandbox"
+
+# 4b. A member of the group against root's scripts and the updater. The member writes the folder:
+# links put at the table's name or at the names of new files must lead no write anywhere else, and
+# nothing the member puts in the service user's home (the folder) is read as configuration. Files
+# outside the folder: root's (a secret, a folder) and prefixbook's (a folder it may write, a file of
+# its own), whose owner, mode and contents are held before and after.
+targets=$work/targets
+install -d -m 755 "$targets" "$targets/folder"
+install -d -o prefixbook -g prefixbook -m 755 "$targets/open"
+printf 'root:secret\n' >"$targets/secret" && chmod 600 "$targets/secret"
+printf 'kept\n' >"$targets/folder/inside"
+printf 'prefixbook own\n' >"$targets/open/owned" && chown prefixbook:prefixbook "$targets/open/owned"
+outside() { # the attributes and contents of the files outside the folder, and /etc/shadow's attributes
+  stat -c '%n %U:%G %a %F %s' /etc/shadow
+  find "$targets" -printf '%p %u:%g %m %y %s\n' | sort
+  find "$targets" -type f -exec sha256sum {} + | sort
+}
+untouched=$(outside)
+as_member() { runuser -u "$member" -- "$@"; }
+plant() { # TARGET [NAME]: the member replaces NAME in the folder (the table's) with a link to TARGET
+  as_member ln -sfn "$1" "$home/${2:-DXCC22.db}"
+}
+# Root's scripts and the updater end within a bound, whatever the member put there.
+bounded() { # SECONDS WHAT COMMAND...: fails when COMMAND runs longer
+  local limit=$1 what=$2 status=0
+  shift 2
+  timeout --kill-after=5 "$limit" "$@" >"$work/bounded.log" 2>&1 || status=$?
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || { cat "$work/bounded.log" >&2; fail "$what did not end within $limit s"; }
+  return "$status"
+}
+reconfigure() { bounded 120 "dpkg-reconfigure prefixbook" dpkg-reconfigure -fnoninteractive prefixbook; }
+url=http://127.0.0.1:$port/files/cty.dat
+service_bounded() { # [TRACE]
+  local status=0
+  service_limit=120 run_service "$@" || status=$?
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+    { cat "$work/update.log" >&2; fail "the service's command did not end within 120 s"; }
+  return "$status"
+}
+cp -p "$table" "$work/saved.db"
+# Qt's logging rules from the member, in the service user's home: every debug message.
+as_member mkdir -p "$home/.config/QtProject"
+printf '[Rules]\n*.debug=true\n' | as_member tee "$home/.config/QtProject/qtlogging.ini" >/dev/null
+
+# The table's name a link: to root's secret, to nothing (where prefixbook may write), to a folder of
+# root's and to one of prefixbook's, to prefixbook's own file.
+for link in "$targets/secret" "$targets/open/DXCC22.db" "$targets/folder" "$targets/open" "$targets/open/owned"; do
+  plant "$link"
+  reconfigure || { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure with DXCC22.db a link to $link"; }
+  grep -q "a symbolic link; --no-follow works only on a regular file" "$work/bounded.log" ||
+    { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure with DXCC22.db a link to $link did not say it refused the link"; }
+  ! service_bounded || fail "the service's command took DXCC22.db, a link to $link"
+  grep -q "a symbolic link; --no-follow works only on a regular file" "$work/update.log" ||
+    { cat "$work/update.log" >&2; fail "the service's command with DXCC22.db a link to $link did not say it refused the link"; }
+  [ "$(readlink "$table")" = "$link" ] || fail "DXCC22.db, a link to $link, was changed"
+  [ "$(outside)" = "$untouched" ] || fail "with DXCC22.db a link to $link, files outside $home changed: $(diff <(echo "$untouched") <(outside))"
+done
+passed "DXCC22.db a member's link (to a root's secret, to nothing, to folders, to prefixbook's file): dpkg-reconfigure and the service's command refuse it, within 120 s, and nothing outside $home changes"
+
+# Nothing of the member's configuration read: the update looks for Qt's logging rules, not in the
+# home; the import of postinst (which reads them only when it logs) runs where the update does.
+as_member rm -f "$table"
+install -o prefixbook -g prefixbook -m 664 "$work/saved.db" "$table"
+service_bounded "$traces/configuration" || { cat "$work/update.log" >&2; fail "the service's command on the regular table"; }
+strace -f -qq -v -s 4096 -e trace=%file -o "$traces/postinst" /var/lib/dpkg/info/prefixbook.postinst configure "$(dpkg-query -W -f='${Version}' prefixbook)" \
+  >"$work/postinst.log" 2>&1 || { cat "$work/postinst.log" >&2; fail "postinst configure on the regular table"; }
+grep -q 'QtProject/qtlogging\.ini' "$traces/configuration" ||
+  fail "the service's command never looked for Qt's logging rules: the check would prove nothing"
+grep -q 'execve("/usr/lib/prefixbook/prefixbook-cli", \[[^]]*"import".*"XDG_CONFIG_HOME=/nonexistent"' "$traces/postinst" ||
+  fail "postinst ran no import with the service's XDG_CONFIG_HOME: $(grep 'execve("/usr/lib/prefixbook/prefixbook-cli"' "$traces/postinst")"
+for trace in "$traces/configuration" "$traces/postinst"; do
+  ! grep -q "$home/\.config" "$trace" || fail "the member's configuration in $home/.config was looked at: $(grep "$home/\.config" "$trace" | head -3)"
+done
+passed "the service's command looks for Qt's logging rules, postinst's import runs likewise, neither in the member's $home/.config"
+as_member rm -r "$home/.config"
+
+# The table missing, the names of the copy planted as links beforehand: the one of the former
+# scripts and some of the temporary ones.
+for name in .DXCC22.db.new .DXCC22.db.aaaaaa .DXCC22.db.XXXXXX DXCC22.db-journal; do
+  plant "$targets/secret" "$name"
+done
+rm -f "$table"
+reconfigure || { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure with the table missing"; }
+[ "$(attributes "$table")" = "prefixbook:prefixbook 664 regular file" ] ||
+  fail "dpkg-reconfigure did not copy the shipped table: $table is '$(attributes "$table")'"
+cmp -s "$table" /usr/share/prefixbook/DXCC22.db || fail "$table is not the shipped table"
+[ "$(outside)" = "$untouched" ] || fail "with planted links, the copy changed files outside $home: $(diff <(echo "$untouched") <(outside))"
+passed "the table missing and the copy's names planted as links: dpkg-reconfigure copies the shipped table as prefixbook:prefixbook 664, nothing outside $home changes"
+as_member find "$home" -mindepth 1 -maxdepth 1 -type l -delete
+
+# A member racing the copy: the moment a new file appears in the folder, a link to root's secret is
+# renamed over it, and DXCC22.db made a link to a folder prefixbook may write.
+for attempt in 1 2 3; do
+  rm -f "$table" "$work/stop"
+  as_member python3 "$here/race_link.py" "$home" '\.DXCC22\.db\..+' "$targets/secret" "$work/stop" 120 \
+    DXCC22.db "$targets/open" >"$work/race" 2>&1 &
+  watcher_pid=$!
+  until grep -q watching "$work/race" 2>/dev/null; do
+    kill -0 "$watcher_pid" 2>/dev/null || { cat "$work/race" >&2; fail "the racing member did not start"; }
+    sleep 0.05
+  done
+  reconfigure || true # the copy may fail, saying so: the race is the member's to win or lose
+  touch "$work/stop"
+  wait "$watcher_pid" || { cat "$work/race" >&2; fail "the racing member failed"; }
+  watcher_pid=
+  grep -q '^replaced ' "$work/race" || { cat "$work/race" "$work/bounded.log" >&2; fail "attempt $attempt: the member never saw the copy's new file"; }
+  [ "$(outside)" = "$untouched" ] ||
+    fail "attempt $attempt: the member racing the copy changed files outside $home: $(diff <(echo "$untouched") <(outside))"
+  as_member find "$home" -mindepth 1 -maxdepth 1 \( -type l -o -name '.DXCC22.db.*' \) -delete
+done
+passed "a member racing the copy of a missing table (a link renamed over the new file, DXCC22.db a link to a folder), 3 times: nothing outside $home changes"
+
+# A member holding the table locked past postinst's limit: the refresh is stopped and apt goes on.
+# The limit of a copy of the installed script is made shorter than SQLite's wait for the lock.
+install -o prefixbook -g prefixbook -m 664 "$work/saved.db" "$table"
+grep -q '^limit=[0-9]*$' /var/lib/dpkg/info/prefixbook.postinst || fail "postinst sets no limit=SECONDS"
+sed 's/^limit=[0-9]*$/limit=2/' /var/lib/dpkg/info/prefixbook.postinst >"$work/postinst"
+rm -f "$work/stop"
+as_member python3 -c 'import os, sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+while not os.path.exists(sys.argv[2]):
+    time.sleep(0.05)' "$table" "$work/stop" >"$work/lock" 2>&1 &
+watcher_pid=$!
+until grep -q locked "$work/lock" 2>/dev/null; do
+  kill -0 "$watcher_pid" 2>/dev/null || { cat "$work/lock" >&2; fail "the member could not lock the table"; }
+  sleep 0.05
+done
+started=$(date +%s)
+bounded 30 "postinst with the table locked" sh "$work/postinst" configure "$(dpkg-query -W -f='${Version}' prefixbook)" ||
+  { cat "$work/bounded.log" >&2; fail "postinst failed with the table locked"; }
+took=$(($(date +%s) - started))
+touch "$work/stop"
+wait "$watcher_pid" || true
+watcher_pid=
+grep -q "did not end within 2 seconds and was stopped" "$work/bounded.log" ||
+  { cat "$work/bounded.log" >&2; fail "postinst did not say that it stopped the refresh of the locked table"; }
+cmp -s "$table" "$work/saved.db" || fail "the stopped refresh changed the table"
+passed "the table held locked by a member: postinst stops its refresh at its limit (2 s for the test; took ${took} s), says so and ends"
+
+# The folder itself a link (an administrator's doing; only root writes /var/lib): postinst leaves it
+# as it is and says so, and works in nothing it points to.
+mv "$home" "$work/moved"
+ln -s "$work/moved" "$home"
+before=$(find "$work/moved" -printf '%p %u:%g %m %y %s %T@\n' | sort)
+status=0
+reconfigure || status=$?
+after=$(find "$work/moved" -printf '%p %u:%g %m %y %s %T@\n' | sort)
+rm "$home"
+mv "$work/moved" "$home"
+[ "$status" -eq 0 ] || { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure with $home a link"; }
+grep -q "$home is not a folder (a symbolic link or another file): it was left as it is" "$work/bounded.log" ||
+  { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure did not say that $home, a link, was left as it is"; }
+[ "$after" = "$before" ] || fail "dpkg-reconfigure changed what $home, a link, points to: $(diff <(echo "$before") <(echo "$after"))"
+passed "$home a link: dpkg-reconfigure leaves it and what it points to as they are, and says so"
+
+# The table as it was, for the upgrades.
+rm -f "$table"
+install -o prefixbook -g prefixbook -m 664 "$work/saved.db" "$table"
+[ "$(ls -A "$home")" = DXCC22.db ] || fail "the member's files are still in $home: $(ls -A "$home")"
 
 # 5. Upgrades: the package's own files under a higher version, unpacked and packed again.
 dpkg-deb -R "$deb" "$work/unpacked"
@@ -271,11 +433,17 @@ passed "upgraded to $version+2 with a newer country file: the table refreshed to
 before=$(sha "$table")
 apt-get remove -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove"; }
 [ -f "$table" ] && [ "$(sha "$table")" = "$before" ] || fail "apt-get remove did not keep $table"
+# What a member left in the folder is removed with it, and nothing its links lead to.
+plant "$targets/folder" away
+plant "$targets/secret" secret
+as_member mkdir "$home/sub"
+as_member ln -s "$targets/open" "$home/sub/open"
 apt-get purge -y -qq prefixbook >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge"; }
 [ ! -e "$home" ] || fail "apt-get purge left $home"
+[ "$(outside)" = "$untouched" ] || fail "apt-get purge changed files outside $home: $(diff <(echo "$untouched") <(outside))"
 [ ! -e /etc/default/prefixbook-update ] || fail "apt-get purge left /etc/default/prefixbook-update"
 for link in "$wants" "${helper_state[@]}"; do
   [ ! -e "$link" ] && [ ! -L "$link" ] || fail "apt-get purge left $link"
 done
 [ "$(package_state)" = not-installed ] || fail "prefixbook is still known to dpkg after the purge: $(package_state)"
-passed "apt-get remove kept $table; apt-get purge removed $home and the timer's enablement"
+passed "apt-get remove kept $table; apt-get purge removed $home, not what a member's links in it lead to, and the timer's enablement"
