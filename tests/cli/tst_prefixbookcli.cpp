@@ -625,7 +625,7 @@ void TestPrefixbookCli::noFollowOnlyARegularFile_data()
     for (const QStringList &command : commands) {
         const QString name = command.mid(0, 3).join(u' ');
         for (const char *planted : {"link to a table", "dangling link", "link to a folder"})
-            QTest::newRow(qPrintable(name + u": "_s + QLatin1StringView(planted))) << command << QString::fromLatin1(planted) << 1;
+            QTest::newRow(qPrintable(name + u": "_s + QLatin1StringView(planted))) << command << QString::fromLatin1(planted) << 2;
     }
     QTest::newRow("import: a regular table") << commands[0] << u"table"_s << 0;
     QTest::newRow("import: nothing") << commands[0] << u"nothing"_s << 0;
