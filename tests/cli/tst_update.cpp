@@ -3,6 +3,7 @@
 // download, the same and an older version, the conditional request of the next run, and every way
 // a download or the write goes wrong.
 #include "CliRun.h"
+#include "CountryFileServer.h"
 #include "Provenance.h"
 #include "RequiredTest.h"
 
@@ -92,7 +93,6 @@ class TestUpdate : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void goodUpdateKeepsTheUsersWork();
     void versions_data();
@@ -114,7 +114,7 @@ private slots:
     void tableOfAnOlderVersion();
 
 private:
-    QString url(const QString &path) const { return u"http://127.0.0.1:%1/%2"_s.arg(m_httpPort).arg(path); }
+    QString url(const QString &path) const { return u"http://127.0.0.1:%1/%2"_s.arg(m_server.httpPort()).arg(path); }
     // The user's table, from the file of 2023, with their notes, a column and rows of their own.
     void makeUsersTable(const QString &fileName);
     // The requests the server had since the last call: path, headers, status, validators sent.
@@ -123,9 +123,7 @@ private:
     QTemporaryDir m_served;
     QTemporaryDir m_logDir;
     QString m_requestLog;
-    QProcess m_server;
-    int m_httpPort = 0;
-    int m_httpsPort = 0;
+    CountryFileServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_table;
 };
@@ -153,27 +151,10 @@ void TestUpdate::initTestCase()
     QVERIFY(writeFile(m_served.filePath(u"page.html"_s),
                       "<!DOCTYPE html>\n<html><head><title>Moved</title></head><body>Moved</body></html>\n"));
 
-    m_server.setProgram(u"python3"_s);
     QVERIFY(m_logDir.isValid());
     m_requestLog = m_logDir.filePath(u"requests.log"_s);
-    m_server.setArguments({QStringLiteral(COUNTRY_FILE_SERVER), m_served.path(), m_requestLog});
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    QString ports;
-    while (ports.count(u'\n') < 2 && m_server.waitForReadyRead(30000))
-        ports += QString::fromUtf8(m_server.readAll());
-    const QRegularExpressionMatch match = QRegularExpression(u"http (\\d+)\nhttps (\\d+)\n"_s).match(ports);
-    QVERIFY2(match.hasMatch(), qPrintable(ports));
-    m_httpPort = match.captured(1).toInt();
-    m_httpsPort = match.captured(2).toInt();
-}
-
-void TestUpdate::cleanupTestCase()
-{
-    m_server.closeWriteChannel(); // the server ends when its input does
-    if (!m_server.waitForFinished(10000))
-        m_server.kill();
+    const QString failure = m_server.start(m_served.path(), m_requestLog);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestUpdate::init()
@@ -344,7 +325,7 @@ void TestUpdate::badDownloads_data()
         u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
     row("over the size limit, announced", url(u"huge-declared"_s),
         u"cannot download %1: the file is larger than 16 MiB, too large for a country file"_s);
-    row("self-signed certificate", u"https://127.0.0.1:%1/files/newer.csv"_s.arg(m_httpsPort),
+    row("self-signed certificate", u"https://127.0.0.1:%1/files/newer.csv"_s.arg(m_server.httpsPort()),
         u"cannot download %1: SSL certificate problem: self.signed certificate"_s);
     row("redirect to https, self-signed", url(u"redirect-https/newer.csv"_s),
         u"cannot download %1: SSL certificate problem: self.signed certificate"_s);

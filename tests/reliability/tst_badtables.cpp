@@ -4,6 +4,7 @@
 // hostile (views that never end in place of its tables, triggers, a huge cell) runs nothing and
 // hangs nothing in the window or in any command of the companion.
 #include "DBGrid.h"
+#include "CountryFileServer.h"
 #include "DBMemo.h"
 #include "ErrorReport.h"
 #include "FileContents.h"
@@ -223,7 +224,6 @@ class TestBadTables : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void windowComesUp_data();
     void windowComesUp();
     void theProgramItselfSurvives_data() { windowComesUp_data(); }
@@ -238,8 +238,7 @@ private:
     QString makeHostile(const QString &name, const QTemporaryDir &dir);
 
     QTemporaryDir m_served; // what the country file server hands out
-    QProcess m_server;
-    int m_port = 0;
+    CountryFileServer m_server;
     QString m_usersTable;
 };
 
@@ -256,24 +255,8 @@ void TestBadTables::initTestCase()
     QVERIFY2(import.exitCode == 0, qPrintable(import.err));
     SQLite::Database(m_usersTable.toStdString(), SQLite::OPEN_READWRITE).exec(UsersRow);
 
-    m_server.setProgram(u"python3"_s);
-    m_server.setArguments({QStringLiteral(COUNTRY_FILE_SERVER), m_served.path()});
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-    QString ports;
-    while (ports.count(u'\n') < 2 && m_server.waitForReadyRead(30000))
-        ports += QString::fromUtf8(m_server.readAll());
-    const QRegularExpressionMatch match = QRegularExpression(u"http (\\d+)\n"_s).match(ports);
-    QVERIFY2(match.hasMatch(), qPrintable(ports));
-    m_port = match.captured(1).toInt();
-}
-
-void TestBadTables::cleanupTestCase()
-{
-    m_server.closeWriteChannel(); // the server ends when its input does
-    if (!m_server.waitForFinished(10000))
-        m_server.kill();
+    const QString failure = m_server.start(m_served.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QString TestBadTables::makeHostile(const QString &name, const QTemporaryDir &dir)
@@ -511,7 +494,7 @@ void TestBadTables::hostileTableInTheCompanion()
         arguments << u"--table"_s << path;
         input = "<CALL:6>GB1ABC <EOR>\n";
     } else if (command == u"update"_s) {
-        arguments << u"--table"_s << path << u"--url"_s << u"http://127.0.0.1:%1/files/cty.csv"_s.arg(m_port);
+        arguments << u"--table"_s << path << u"--url"_s << u"http://127.0.0.1:%1/files/cty.csv"_s.arg(m_server.httpPort());
     } else {
         arguments << m_served.filePath(u"cty.csv"_s) << path;
     }
