@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliRun.h"
+#include "CountryFileServer.h"
 #include "Schema.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -432,21 +433,15 @@ void TestPrefixbookCli::failedOutputIsAnError()
     if (!arguments.contains(u"import"_s))
         QCOMPARE(run({u"import"_s, source, table}).exitCode, 0);
 
-    // update fetches the country file from a server of the test's own, for two minutes at most.
-    QProcess server;
+    // update fetches the country file from a server of the test's own, ended with the test.
+    CountryFileServer server;
     QString url;
     if (arguments.contains(u"URL"_s)) {
         QVERIFY(writeFile(table + u".csv"_s,
                           QByteArray(countryFile).replace("G 2E M =GB0ABC;", "G 2E 2F M =GB0ABC =VER20250201;")));
-        server.start(u"timeout"_s, {u"120"_s, u"python3"_s, u"-u"_s, u"-m"_s, u"http.server"_s, u"--bind"_s,
-                                    u"127.0.0.1"_s, u"--directory"_s, dir.path(), u"0"_s});
-        QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
-        QString banner;
-        QRegularExpressionMatch port;
-        while (!(port = QRegularExpression(u"port (\\d+)"_s).match(banner)).hasMatch() && server.waitForReadyRead(30000))
-            banner += QString::fromUtf8(server.readAllStandardOutput());
-        QVERIFY2(port.hasMatch(), qPrintable(banner));
-        url = u"http://127.0.0.1:%1/DXCC22.db.csv"_s.arg(port.captured(1));
+        const QString failure = server.start(dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        url = u"http://127.0.0.1:%1/files/DXCC22.db.csv"_s.arg(server.httpPort());
     }
     for (QString &argument : arguments)
         argument = argument == u"TABLE"_s ? table : argument == u"SOURCE"_s ? source : argument == u"URL"_s ? url : argument;
@@ -461,8 +456,6 @@ void TestPrefixbookCli::failedOutputIsAnError()
     cli.write(input);
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(60000));
-    server.kill();
-    server.waitForFinished(10000);
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 2);
