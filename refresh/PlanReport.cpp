@@ -2,6 +2,7 @@
 #include "PlanReport.h"
 
 #include "Schema.h"
+#include "TextEscape.h"
 
 #include <QHash>
 #include <QList>
@@ -160,6 +161,10 @@ QString details(const RefreshPlan &plan)
     if (plan.exactCalls.createsTable)
         out << u"the table %1 is created"_s.arg(Schema::ExactCallTable);
     tableDetails(out, plan.exactCalls, u"exact calls"_s, plan.entities);
+    // Names and keys come from the table and the country file: a line break of theirs would make a
+    // line of its own.
+    for (QString &line : out)
+        line = QString::fromStdString(controlsEscaped(line.toStdString()));
     return out.isEmpty() ? QString() : out.join(u'\n') + u'\n';
 }
 

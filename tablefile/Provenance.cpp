@@ -5,6 +5,7 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "TextEscape.h"
 #include "VersionMarker.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -128,7 +129,11 @@ QString withoutUserInfo(const QString &source)
 
 QString versionText(const std::optional<Provenance> &provenance)
 {
-    return provenance && !provenance->version.isEmpty() ? provenance->version : u"unknown"_s;
+    if (!provenance || provenance->version.isEmpty())
+        return u"unknown"_s;
+    // Whoever may write the table chose it: within a line, a line break of its own would make a
+    // line that looks like one of the program's.
+    return QString::fromStdString(controlsEscaped(provenance->version.toStdString()));
 }
 
 int compareVersions(const QString &file, const std::optional<Provenance> &table)

@@ -42,7 +42,8 @@ struct Provenance
 // ("user:password@") that a download may have needed; anything else as given.
 QString withoutUserInfo(const QString &source);
 
-// A version as the program shows it: the marker, or "unknown".
+// A version as the program shows it: the marker, or "unknown"; control characters and line
+// breaks written as \xHH.
 QString versionText(const std::optional<Provenance> &provenance);
 
 // Whether a file of version file is newer than what the table holds. A table without a record,

@@ -1073,9 +1073,9 @@ void TestPrefixbookCli::tableTextShownEscaped_data()
     QTest::newRow("adif, the report")
         << QStringList{u"adif"_s, u"--overwrite"_s} + table + QStringList{u"%D/log.adi"_s, u"%D/filled.adi"_s}
         << QString() << u"COUNTRY: Old \u2192 "_s + country + u'\n';
-    // A message: its line break is kept, as the messages' own are.
+    // A message: the version within it cannot start a line of its own.
     QTest::newRow("update's message") << QStringList{u"update"_s, u"--url=file:///cty.csv"_s} + table << QString()
-                                      << u" is unchanged (VER2023\\x1b[2J0502\n)\n"_s;
+                                      << u" is unchanged (VER2023\\x1b[2J0502\\x0a)\n"_s;
 }
 
 void TestPrefixbookCli::tableTextShownEscaped()

@@ -67,6 +67,7 @@ private slots:
     void prune();
     void replaceKeepsNumbers();
     void realFilesDryRun();
+    void reportLineBreaksEscaped();
 };
 
 void TestRefresh::planThenRefresh()
@@ -122,6 +123,19 @@ void TestRefresh::planThenRefresh()
 
     // Once applied, the same file changes nothing more.
     QVERIFY(RefreshPlanner::plan(table, records, how).changesNothing());
+}
+
+// An entity's name comes from the table, which others may write: its line break makes no line.
+void TestRefresh::reportLineBreaksEscaped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString table = makeTable(dir, "UPDATE DXCC22 SET Country = 'Beta' || char(10) || 'forged' WHERE Prefix = 'BC'");
+    const CountryFile file = CountryFile::parse(newer, u"newer"_s);
+    const RefreshPlan plan = RefreshPlanner::plan(table, file.records(), RefreshOptions{file.carriesDxccNumbers(), false});
+    const QString details = PlanReport::details(plan);
+    QVERIFY2(details.contains(u"  Beta\\x0aforged (1): BC\n"_s), qPrintable(details));
+    QVERIFY2(!details.contains(u"\nforged"_s), qPrintable(details));
 }
 
 void TestRefresh::prune_data()
