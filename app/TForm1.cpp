@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TForm1.h"
 #include "Announcement.h"
+#include "CallAnswer.h"
 #include "DBGrid.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
@@ -17,6 +18,7 @@
 #include "Resources.h"
 #include "Schema.h"
 #include "Table.h"
+#include "TableRules.h"
 #include "UiLoader.h"
 #include "WindowAccessibility.h"
 
@@ -63,6 +65,27 @@ bool typesIntoField(const QKeyEvent &event)
         || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
+// The window's dataset as the callsign search asks it; nothing moves until the answer is shown.
+class TableRows : public PrefixRows
+{
+public:
+    explicit TableRows(Table &table) : m_table(table) {}
+    int find(const QString &key) override { return m_table.findRow(Schema::Field::Prefix, key, true); }
+    QString text(int row, const QString &field) override
+    {
+        const int index = m_table.fieldIndex(field);
+        return index < 0 ? QString() : m_table.valueAt(row, index).toString();
+    }
+    int firstOf(const QString &country) override
+    {
+        return m_table.fieldIndex(Schema::Field::Country) < 0 ? -1
+                                                               : m_table.findRow(Schema::Field::Country, country, false);
+    }
+
+private:
+    Table &m_table;
+};
+
 } // namespace
 
 TForm1::TForm1(const QString &folder, QWidget *parent) : QWidget(parent), m_folder(folder)
@@ -78,6 +101,7 @@ TForm1::TForm1(const QString &folder, QWidget *parent) : QWidget(parent), m_fold
     Table1 = new Table(this);
     Table1->setObjectName(u"Table1"_s);
     DataSource1->setDataSet(Table1);
+    m_tableRules = new TableRules(Table1);
 
     // Controls keep their place when the window is resized; scroll bars show what does not fit.
     m_clientArea = new QScrollArea(this);
@@ -133,6 +157,7 @@ void TForm1::loadLayout()
     DBMemo1 = control<DBMemo>(root, u"DBMemo1"_s);
     Button4 = control<QPushButton>(root, u"Button4"_s);
     Label1 = control<QLabel>(root, u"Label1"_s);
+    Label2 = control<QLabel>(root, u"Label2"_s);
 
     // The layout's root carries the window's own settings; its stored position is not used.
     setWindowTitle(root->windowTitle());
@@ -278,24 +303,39 @@ void TForm1::FormCreate(QObject *)
     Edit2->setCursorPosition(0); // a long path shows its beginning
     Table1->setTableName(path);
     Table1->open();
+    m_tableRules->load();
 }
 
 void TForm1::Button1Click(QObject *)
 {
     const QString entered = Edit1->text();
     Edit1->setText(upperCased(entered));
+    Label2->clear();
+    Label2->setToolTip(QString());
     // One message for an empty field: searching for nothing could only add "not found".
     if (entered.isEmpty()) {
         showMessage(MessageType::Error, u"Нужно ввести позывной!"_s, {MessageButton::Ok}, this);
         return;
     }
-    const auto found = findPrefix(entered, [this](const QString &key) {
-        return Table1->locate(Schema::Field::Prefix, key, true);
-    });
-    if (found)
-        m_announcement->say(WindowAccessibility::foundRecordText(*Table1));
-    else
+    TableRows rows(*Table1);
+    const CallAnswer answer = CallAnswer::answer(entered, rows, m_tableRules->rules());
+    switch (answer.kind) {
+    case CallAnswer::Kind::Found:
+        Table1->locate(Schema::Field::Prefix, answer.key, true);
+        Label2->setText(answer.text);
+        Label2->setToolTip(answer.text); // a long reason is cut at the window's edge
+        m_announcement->say(WindowAccessibility::foundRecordText(*Table1)
+                            + (answer.text.isEmpty() ? QString() : u". "_s + answer.text));
+        break;
+    case CallAnswer::Kind::NotFound:
         showMessage(MessageType::Error, u"Поиск закончен, префикс не обнаружен"_s, {MessageButton::Ok}, this);
+        break;
+    case CallAnswer::Kind::Maritime:
+    case CallAnswer::Kind::Aeronautical:
+    case CallAnswer::Kind::NoRow:
+        showMessage(MessageType::Warning, answer.text, {MessageButton::Ok}, this);
+        break;
+    }
 }
 
 bool TForm1::Edit1KeyPress(QObject *sender, QKeyEvent *event)

@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class Announcement;
+class TableRules;
 
 // The program's one window. Its controls, their places, fonts, colours, tab order and bindings
 // come from the layout resources/form1.ui, read when the window is built; this class holds the
@@ -47,6 +48,7 @@ public:
     DBMemo *DBMemo1 = nullptr;
     QPushButton *Button4 = nullptr;
     QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr; // why the country file's rules chose the record found
 
     // The event methods. Each may throw; the window routes what they throw to the error report.
     void FormCreate(QObject *sender);  // points Table1 at the table beside the program, opens it
@@ -93,4 +95,5 @@ private:
     QWidget *m_client = nullptr;
     KeyboardSwitch m_keyboardSwitch = KeyboardSwitch::NotSwitched;
     Announcement *m_announcement = nullptr; // the answer of a search for a screen reader
+    TableRules *m_tableRules = nullptr;
 };

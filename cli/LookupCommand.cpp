@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BatchIo.h"
 #include "BatchLookup.h"
+#include "CallRules.h"
 #include "Commands.h"
 #include "Error.h"
 #include "Schema.h"
@@ -34,7 +35,9 @@ int lookupCommand(const CommandContext &context)
         table.setObjectName(QString());
         table.setTableName(fileName);
         table.open();
-        BatchLookup batch(table);
+        // The country file's rules, when the file holds its exact calls.
+        const std::unique_ptr<CallRules> rules = CallRules::read(fileName);
+        BatchLookup batch(table, rules.get());
         long long missing = 0;
         clearUpperVectorState();
         if (callsigns.isEmpty()) {

@@ -82,7 +82,10 @@ CallResolver::CallResolver(const PlaceRowReader &file)
     m_places.reserve(prefixes + calls);
     m_prefixes.reserve(prefixes);
     m_exactCalls.reserve(calls);
-    file.forEachPlaceRow(file.prefixTable(), Schema::Field::Prefix, [this](const PlaceRow &row) { add(m_prefixes, row); });
+    file.forEachPlaceRow(file.prefixTable(), Schema::Field::Prefix, [this](const PlaceRow &row) {
+        if (row.key.find('/') == std::string::npos)
+            add(m_prefixes, row);
+    });
     m_firstExactCall = int32_t(m_places.size());
     if (exactCalls)
         file.forEachPlaceRow(Schema::ExactCallTable, Schema::ExactCallField::Call,
@@ -188,6 +191,14 @@ CallResolver::Resolution CallResolver::byPrefix(std::string_view call) const
     return {Rule::NotFound};
 }
 
+namespace {
+CallResolver::Resolution as(CallResolver::Resolution resolution, CallResolver::Form form)
+{
+    resolution.form = form;
+    return resolution;
+}
+} // namespace
+
 CallResolver::Resolution CallResolver::withParts(std::string_view call) const
 {
     if (const auto place = m_exactCalls.find(call))
@@ -222,9 +233,9 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
             size = size_t(std::copy(parts[i].begin(), parts[i].end(), joined + size) - joined);
         }
         if (count == 1)
-            return byCallsign(std::string_view(joined, size));
+            return as(byCallsign(std::string_view(joined, size)), Form::WithoutSuffix);
         if (const auto place = m_exactCalls.find(std::string_view(joined, size)))
-            return {Rule::Exact, int32_t(*place)};
+            return {Rule::Exact, int32_t(*place), Form::WithoutSuffix};
     }
 
     // Some exact calls are listed in one order (KH8S/W8TN) and logged in the other (W8TN/KH8S).
@@ -234,7 +245,7 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
         *end++ = '/';
         end = std::copy(parts[0].begin(), parts[0].end(), end);
         if (const auto place = m_exactCalls.find(std::string_view(swapped, size_t(end - swapped))))
-            return {Rule::Exact, int32_t(*place)};
+            return {Rule::Exact, int32_t(*place), Form::Swapped};
     }
 
     const std::string_view last = parts[count - 1];
@@ -243,9 +254,9 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
         if (count == 1) {
             char buffer[MaxLength + 1];
             if (const Resolution inArea = byPrefix(withCallArea(parts[0], last[0], buffer)); inArea.resolved())
-                return inArea;
+                return as(inArea, Form::CallArea);
             // No prefix begins the call in that area (JD1BNN/3 as JD3BNN): the call itself says.
-            return byCallsign(parts[0]);
+            return as(byCallsign(parts[0]), Form::CallPart);
         }
         // A prefix as well as a call area (DL/W1ABC/4): the prefix says more.
     }
@@ -259,13 +270,13 @@ CallResolver::Resolution CallResolver::withParts(std::string_view call) const
         if (placeRank(parts[i]) < placeRank(parts[location]))
             location = i;
     if (const Resolution byLocation = byPrefix(parts[location]); byLocation.resolved())
-        return byLocation;
+        return as(byLocation, Form::LocationPart);
     size_t callPart = location == 0 ? 1 : 0;
     for (size_t i = 0; i < count; ++i)
         if (i != location && parts[i].size() > parts[callPart].size())
             callPart = i;
     if (const Resolution byCall = byCallsign(parts[callPart]); byCall.resolved())
-        return byCall;
+        return as(byCall, Form::CallPart);
     // Of three parts, the first may be the only one a prefix begins (W1AB/QQ/QX1QQ).
     return byPrefix(call);
 }

@@ -33,14 +33,27 @@ public:
     enum class Rule : uint8_t { Exact, Prefix, Maritime, Aeronautical, Invalid, NotFound };
     static const char *ruleName(Rule rule); // "exact", "prefix", ..., "not found"
 
+    // Which form of the callsign the deciding entry answered.
+    enum class Form : uint8_t {
+        Whole,         // the callsign as given
+        WithoutSuffix, // with its operating suffixes dropped (rule 3)
+        Swapped,       // its two parts swapped (rule 4)
+        CallArea,      // in the call area that follows it (rule 5)
+        LocationPart,  // the part that names the place (rule 6)
+        CallPart,      // the other part, as a callsign (rule 6)
+    };
+
     struct Resolution
     {
         Rule rule = Rule::Invalid;
         int32_t place = -1; // into places(), for Exact and Prefix
+        Form form = Form::Whole;
         bool resolved() const { return rule != Rule::Invalid && rule != Rule::NotFound; }
     };
 
-    // Reads the prefix table and, when the file holds one, the exact-call table.
+    // Reads the prefix table and, when the file holds one, the exact-call table. Prefixes that hold
+    // a slash stand for an entity the file lists by exact calls only (3Y/B): no callsign begins
+    // with them, so they decide nothing.
     explicit CallResolver(const PlaceRowReader &file);
 
     Resolution resolve(std::string_view callsign) const;
@@ -61,6 +74,7 @@ public:
     Place place(int32_t index) const;
     size_t placeCount() const { return m_places.size(); }
     bool isExactCall(int32_t place) const { return place >= m_firstExactCall; }
+    bool hasExactCalls() const { return m_firstExactCall < int32_t(m_places.size()); }
 
 private:
     void add(CallIndex &index, const PlaceRow &row);

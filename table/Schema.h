@@ -46,6 +46,16 @@ inline const QString Call = QStringLiteral("Call");
 // The same fields as the prefix table, with Call in place of Prefix; calls have no length limit.
 QString createExactCallTable();
 
+// Each entity of the country file and the key of the prefix-table row that stands for it: its
+// primary prefix, else its first own prefix, else the row made for an entity listed by exact calls
+// only. Written anew by each import or update; older files lack it.
+inline const QString EntityTable = QStringLiteral("Entities");
+namespace EntityField {
+inline const QString Country = QStringLiteral("Country");
+inline const QString Prefix = QStringLiteral("Prefix");
+} // namespace EntityField
+QString createEntityTable();
+
 // Where the file's rows came from: one row, written by each import or update.
 inline const QString SourceTable = QStringLiteral("CountryFileSource");
 namespace SourceField {

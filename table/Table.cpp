@@ -506,6 +506,17 @@ void Table::moveTo(int row)
     }
 }
 
+int Table::findRow(const QString &fieldName, const QString &value, bool caseInsensitive)
+{
+    d->requireActive();
+    const int field = d->requireFieldNamed(fieldName);
+    d->settle();
+    if (value.isEmpty())
+        return -1;
+    const std::optional<RowId> rowid = d->guarded([&] { return d->find(field, value, caseInsensitive); });
+    return rowid ? int(d->order.positionOf(*rowid)) : -1;
+}
+
 bool Table::locate(const QString &fieldName, const QString &value, bool caseInsensitive)
 {
     d->requireActive();

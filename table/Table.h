@@ -84,6 +84,8 @@ public:
     // Latin and Cyrillic letters when caseInsensitive. Found: it becomes current, true.
     // Not found: nothing moves, false. An empty value matches no record.
     bool locate(const QString &fieldName, const QString &value, bool caseInsensitive = true);
+    // The row that locate() would make current, or -1; nothing moves.
+    int findRow(const QString &fieldName, const QString &value, bool caseInsensitive = true);
 
     // Editing.
     void edit();   // opens the current record for changes (inserts on an empty table)

@@ -166,3 +166,20 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
         throw TableFile::engineError(m_fileName, error);
     }
 }
+
+std::vector<std::pair<std::string, std::string>> PlaceRowReader::entityRows() const
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!hasTable(Schema::EntityTable))
+        return rows;
+    try {
+        SQLite::Statement select(*m_db, utf8(u"SELECT %1, %2 FROM %3"_s.arg(quotedIdentifier(Schema::EntityField::Country),
+                                                                            quotedIdentifier(Schema::EntityField::Prefix),
+                                                                            quotedIdentifier(Schema::EntityTable))));
+        while (select.executeStep())
+            rows.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
+    } catch (const SQLite::Exception &error) {
+        throw TableFile::engineError(m_fileName, error);
+    }
+    return rows;
+}

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -59,6 +61,10 @@ public:
     // keyField throws MissingKeyField "PATH: the table T has no field F".
     void forEachPlaceRow(const QString &table, const QString &keyField,
                          const std::function<void(const PlaceRow &row)> &visit) const;
+
+    // The entities of the Entities table, each with the key of the prefix row that stands for it,
+    // in the table's order; none when the file has no such table.
+    std::vector<std::pair<std::string, std::string>> entityRows() const;
 
 private:
     QString m_fileName;

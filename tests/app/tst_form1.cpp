@@ -85,6 +85,8 @@ void TestForm1::controls_data()
     QTest::newRow("DBMemo1") << u"DBMemo1"_s << u"DBMemo"_s << QRect(552, 128, 209, 177) << QString() << 10 << false;
     QTest::newRow("Button4") << u"Button4"_s << u"QPushButton"_s << QRect(152, 312, 169, 41) << u"Завершить редактирование"_s << 8 << false;
     QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << QRect() << u"Ввести позывной, или префикс,  нажать  Enter, или кнопку \"Найти префикс\""_s << 8 << false;
+    // Why the country file's rules chose the record found: empty until a search says so.
+    QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 356, 747, 17) << QString() << 8 << false;
 }
 
 void TestForm1::controls()
@@ -168,7 +170,7 @@ void TestForm1::windowSettings()
     // Resizing moves nothing; a client area smaller than the controls' extent scrolls.
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.client()->size(), QSize(761, 353));
+    QCOMPARE(form.client()->size(), QSize(761, 373));
     form.resize(400, 200);
     QTRY_VERIFY(form.clientArea()->horizontalScrollBar()->isVisible());
     QVERIFY(form.clientArea()->verticalScrollBar()->isVisible());
@@ -211,7 +213,7 @@ void TestForm1::layoutFollowsTheTextHeight()
     QCOMPARE(form.size(), QSize(scaled(763), scaled(376)));
     QCOMPARE(form.Button1->geometry(), QRect(scaled(8), scaled(104), scaled(137), scaled(41)));
     QCOMPARE(form.DBMemo1->geometry(), QRect(scaled(552), scaled(128), scaled(209), scaled(177)));
-    QCOMPARE(form.client()->size(), QSize(scaled(761), scaled(353)));
+    QCOMPARE(form.client()->size(), QSize(scaled(761), scaled(373)));
     // Fonts are sized in points and so grow with the dpi by themselves.
     QCOMPARE(form.Edit1->font().pointSize(), 18);
     QCOMPARE(QFontInfo(form.Edit1->font()).pixelSize(), scaled(24));

@@ -16,6 +16,7 @@ public:
     explicit CountryFileTable(const QStringList &entities, bool withExactCalls = true);
 
     QString path() const { return m_dir.filePath(QStringLiteral("DXCC22.db")); }
+    QString folder() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "CallAnswer.h"
+
+#include "CallRules.h"
+#include "PrefixSearch.h"
+#include "Schema.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Rule = CallResolver::Rule;
+using Form = CallResolver::Form;
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Which rule decided, for which call: "3Y0J — отдельный позывной в файле стран".
+QString ruleText(const CallResolver::Resolution &resolution, const QString &call, const QString &key)
+{
+    if (resolution.rule == Rule::Exact) {
+        switch (resolution.form) {
+        case Form::WithoutSuffix:
+            return u"%1 — отдельный позывной в файле стран, суффикс страну не меняет"_s.arg(key);
+        case Form::Swapped:
+            return u"%1 — отдельный позывной в файле стран, записанный в обратном порядке"_s.arg(key);
+        default:
+            return u"%1 — отдельный позывной в файле стран"_s.arg(key);
+        }
+    }
+    switch (resolution.form) {
+    case Form::LocationPart:
+        return u"%1 — работа с префиксом %2"_s.arg(call, key);
+    case Form::CallArea:
+        return u"%1 — работа из другого района, префикс %2"_s.arg(call, key);
+    case Form::CallPart:
+        return u"%1 — страна основного позывного, префикс %2"_s.arg(call, key);
+    case Form::WithoutSuffix:
+        return u"%1 — суффикс страну не меняет, префикс %2"_s.arg(call, key);
+    case Form::Whole:
+    case Form::Swapped:
+        break;
+    }
+    return u"%1 — самый длинный префикс %2"_s.arg(call, key);
+}
+
+bool sameNumber(const QString &a, std::string_view b)
+{
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = fromView(b).toDouble(&bNumber);
+    return aNumber && bNumber ? x == y : a == fromView(b);
+}
+
+// The exact call's own zones and position where they are not those of the record shown.
+QString ownPlace(const CallResolver::Place &place, PrefixRows &rows, int row)
+{
+    const std::array<PlaceField::Index, 4> fields{PlaceField::Cq, PlaceField::Itu, PlaceField::Latitude,
+                                                  PlaceField::Longitude};
+    bool differs = false;
+    for (const PlaceField::Index field : fields)
+        differs = differs || !sameNumber(rows.text(row, PlaceField::name(field)), place.fields[field].text);
+    if (!differs)
+        return {};
+    const auto value = [&](PlaceField::Index field) { return fromView(place.fields[field].text); };
+    return u"; у него свои зоны и место: CQ %1, ITU %2, широта %3, долгота %4"_s.arg(
+        value(PlaceField::Cq), value(PlaceField::Itu), value(PlaceField::Latitude), value(PlaceField::Longitude));
+}
+
+// The record that stands for the entity: the deciding prefix's when it is of the entity, else the
+// one the file names for it, else its first.
+int entityRow(const CallRules &rules, int32_t decided, const QString &entity, PrefixRows &rows)
+{
+    const CallResolver &resolver = rules.resolver();
+    const auto ofEntity = [&](int row) { return row >= 0 && rows.text(row, Schema::Field::Country) == entity; };
+    if (!resolver.isExactCall(decided))
+        if (const int row = rows.find(fromView(resolver.place(decided).key)); ofEntity(row))
+            return row;
+    if (const std::optional<QString> key = rules.entityKey(entity))
+        if (const int row = rows.find(*key); ofEntity(row))
+            return row;
+    return rows.firstOf(entity);
+}
+
+} // namespace
+
+CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const CallRules *rules)
+{
+    const std::optional<QString> longest = findPrefix(entered, [&](const QString &key) { return rows.find(key) >= 0; });
+    CallAnswer bySearch;
+    if (longest) {
+        bySearch.kind = Kind::Found;
+        bySearch.key = *longest;
+    }
+    if (!rules)
+        return bySearch;
+
+    const QString call = entered.toUpper();
+    const QByteArray text = entered.toUtf8();
+    const CallResolver::Resolution resolution = rules->resolver().resolve(std::string_view(text.data(), size_t(text.size())));
+    switch (resolution.rule) {
+    case Rule::Maritime:
+        return {Kind::Maritime, {}, u"%1 — морская подвижная станция: она не относится ни к одной стране"_s.arg(call)};
+    case Rule::Aeronautical:
+        return {Kind::Aeronautical, {}, u"%1 — воздушная подвижная станция: она не относится ни к одной стране"_s.arg(call)};
+    case Rule::Invalid:
+    case Rule::NotFound:
+        return bySearch;
+    case Rule::Prefix:
+        if (!entered.contains(u'/'))
+            return bySearch;
+        break;
+    case Rule::Exact:
+        break;
+    }
+
+    const CallResolver::Place place = rules->resolver().place(resolution.place);
+    const QString entity = fromView(place.fields[PlaceField::Country].text);
+    QString why = u"%1: %2"_s.arg(entity, ruleText(resolution, call, fromView(place.key)));
+    const int row = entityRow(*rules, resolution.place, entity, rows);
+    if (row < 0)
+        return {Kind::NoRow, {}, why + u". В таблице нет строки этой страны: её добавит обновление таблицы"_s};
+    const QString own = resolution.rule == Rule::Exact ? ownPlace(place, rows, row) : QString();
+    if (own.isEmpty() && longest && rows.find(*longest) == row)
+        why.clear(); // the prefix search of the text gives the same record, and nothing more is to say
+    else
+        why += own;
+    return {Kind::Found, rows.text(row, Schema::Field::Prefix), why};
+}
