@@ -18,6 +18,7 @@
 #include "Resources.h"
 #include "Schema.h"
 #include "Table.h"
+#include "TableRows.h"
 #include "TableRules.h"
 #include "UiLoader.h"
 #include "WindowAccessibility.h"
@@ -64,27 +65,6 @@ bool typesIntoField(const QKeyEvent &event)
     return first.isPrint() || first.category() == QChar::Other_PrivateUse
         || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
-
-// The window's dataset as the callsign search asks it; nothing moves until the answer is shown.
-class TableRows : public PrefixRows
-{
-public:
-    explicit TableRows(Table &table) : m_table(table) {}
-    int find(const QString &key) override { return m_table.findRow(Schema::Field::Prefix, key, true); }
-    QString text(int row, const QString &field) override
-    {
-        const int index = m_table.fieldIndex(field);
-        return index < 0 ? QString() : m_table.valueAt(row, index).toString();
-    }
-    int firstOf(const QString &country) override
-    {
-        return m_table.fieldIndex(Schema::Field::Country) < 0 ? -1
-                                                               : m_table.findRow(Schema::Field::Country, country, false);
-    }
-
-private:
-    Table &m_table;
-};
 
 } // namespace
 
