@@ -132,17 +132,27 @@ const QList<Command> &commands()
         {u"lookup"_s,
          u"lookup [--table TABLE] [CALL ...]"_s,
          {u"--table"_s},
-         u"lookup   Finds the prefix of each CALL, or of each line of standard input when\n"
-         "         no CALL is given, exactly as the window's search does, and prints one\n"
+         u"lookup   Answers each CALL, or each line of standard input when no CALL is\n"
+         "         given, exactly as the window's search does, and prints one\n"
          "         tab-separated line for each: the callsign as given, then the found\n"
-         "         row's fields in table order, or the callsign and \"not found\"; line\n"
-         "         breaks, tabs, backslashes and NUL in either written as \\n, \\r, \\t, \\\\\n"
-         "         and \\0, other control characters as \\xHH (ESC as \\x1b). Blank lines\n"
-         "         are skipped. As in the window, the keys tried for a text longer than 24\n"
-         "         characters keep its tail (the first nine characters, then those from\n"
-         "         the 25th on), so the prefix found need not begin the text; resolve\n"
-         "         tells the entity of such calls. Exit code 0 when every prefix was\n"
-         "         found, 1 when some were not, 2 on an error."_s},
+         "         row's fields in table order, or the callsign and \"not found\". On a\n"
+         "         table that holds the country file's exact calls (one that import or\n"
+         "         update wrote), the country file's rules decide as in resolve for an\n"
+         "         exact call and a call with slashes: the row shown is the deciding\n"
+         "         prefix's, or the entity's own row, and one more field says why when\n"
+         "         the longest prefix of the text would have given another row (\"Bouvet:\n"
+         "         3Y0J - an exact call of the country file\", in the window's Russian).\n"
+         "         A maritime or aeronautical mobile (/MM, /AM), or an entity the table\n"
+         "         has no row of, gets the callsign and the window's message instead. A\n"
+         "         plain call that is no exact call, and every call on a table without\n"
+         "         exact calls, gets the row of its longest prefix, nine characters at\n"
+         "         most. Line breaks, tabs, backslashes and NUL written as \\n, \\r, \\t,\n"
+         "         \\\\ and \\0, other control characters as \\xHH (ESC as \\x1b). Blank\n"
+         "         lines are skipped. As in the window, the keys tried for a text longer\n"
+         "         than 24 characters keep its tail (the first nine characters, then\n"
+         "         those from the 25th on), so the prefix found need not begin the text;\n"
+         "         resolve tells the entity of such calls. Exit code 0 when every call\n"
+         "         found a row, 1 when some did not, 2 on an error."_s},
         {u"resolve"_s,
          u"resolve [--table TABLE] [--format tsv|json] [CALL ...]"_s,
          {u"--table"_s, u"--format"_s},
