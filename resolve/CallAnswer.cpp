@@ -5,6 +5,8 @@
 #include "PrefixSearch.h"
 #include "Schema.h"
 
+#include <QStringList>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -55,30 +57,35 @@ bool sameNumber(const QString &a, std::string_view b)
     return aNumber && bNumber ? x == y : a == fromView(b);
 }
 
-// The exact call's own zones and position where they are not those of the record shown.
+// The exact call's own zones and position, those that are not the record's.
 QString ownPlace(const CallResolver::Place &place, PrefixRows &rows, int row)
 {
-    const std::array<PlaceField::Index, 4> fields{PlaceField::Cq, PlaceField::Itu, PlaceField::Latitude,
-                                                  PlaceField::Longitude};
-    bool differs = false;
-    for (const PlaceField::Index field : fields)
-        differs = differs || !sameNumber(rows.text(row, PlaceField::name(field)), place.fields[field].text);
-    if (!differs)
-        return {};
     const auto value = [&](PlaceField::Index field) { return fromView(place.fields[field].text); };
-    return u"; у него свои зоны и место: CQ %1, ITU %2, широта %3, долгота %4"_s.arg(
-        value(PlaceField::Cq), value(PlaceField::Itu), value(PlaceField::Latitude), value(PlaceField::Longitude));
+    const auto differs = [&](PlaceField::Index field) {
+        return !sameNumber(rows.text(row, PlaceField::name(field)), place.fields[field].text);
+    };
+    QStringList own;
+    if (differs(PlaceField::Cq))
+        own << u"CQ %1"_s.arg(value(PlaceField::Cq));
+    if (differs(PlaceField::Itu))
+        own << u"ITU %1"_s.arg(value(PlaceField::Itu));
+    if (differs(PlaceField::Latitude) || differs(PlaceField::Longitude))
+        own << u"широта %1, долгота %2"_s.arg(value(PlaceField::Latitude), value(PlaceField::Longitude));
+    return own.isEmpty() ? QString() : u"; у позывного свои данные: "_s + own.join(u", "_s);
 }
 
 // The record that stands for the entity: the deciding prefix's when it is of the entity, else the
-// one the file names for it, else its first.
-int entityRow(const CallRules &rules, int32_t decided, const QString &entity, PrefixRows &rows)
+// one the prefix search of the text found when it is (an exact call of the United States stays on
+// K), else the one the file names for it, else its first.
+int entityRow(const CallRules &rules, int32_t decided, int searched, const QString &entity, PrefixRows &rows)
 {
     const CallResolver &resolver = rules.resolver();
     const auto ofEntity = [&](int row) { return row >= 0 && rows.text(row, Schema::Field::Country) == entity; };
     if (!resolver.isExactCall(decided))
         if (const int row = rows.find(fromView(resolver.place(decided).key)); ofEntity(row))
             return row;
+    if (ofEntity(searched))
+        return searched;
     if (const std::optional<QString> key = rules.entityKey(entity))
         if (const int row = rows.find(*key); ofEntity(row))
             return row;
@@ -120,11 +127,12 @@ CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const Ca
     const CallResolver::Place place = rules->resolver().place(resolution.place);
     const QString entity = fromView(place.fields[PlaceField::Country].text);
     QString why = u"%1: %2"_s.arg(entity, ruleText(resolution, call, fromView(place.key)));
-    const int row = entityRow(*rules, resolution.place, entity, rows);
+    const int searched = longest ? rows.find(*longest) : -1;
+    const int row = entityRow(*rules, resolution.place, searched, entity, rows);
     if (row < 0)
         return {Kind::NoRow, {}, why + u". В таблице нет строки этой страны: её добавит обновление таблицы"_s};
     const QString own = resolution.rule == Rule::Exact ? ownPlace(place, rows, row) : QString();
-    if (own.isEmpty() && longest && rows.find(*longest) == row)
+    if (own.isEmpty() && searched == row)
         why.clear(); // the prefix search of the text gives the same record, and nothing more is to say
     else
         why += own;
