@@ -66,8 +66,11 @@ void TestForm1Rules::window_data()
     QTest::newRow("exact call of an entity with prefixes")
         << u"KC4AAA"_s << u"AY1Z"_s << u"Antarctica: KC4AAA — отдельный позывной в файле стран"_s;
     QTest::newRow("exact call with its own zones, on its entity's prefix")
-        << u"K0ACP"_s << u"K0"_s
-        << u"United States: K0ACP — отдельный позывной в файле стран; у позывного свои данные: ITU 8"_s;
+        << u"R0FK"_s << u"R0F"_s
+        << u"Asiatic Russia: R0FK — отдельный позывной в файле стран; у позывного свои данные: CQ 40, ITU 75"_s;
+    QTest::newRow("exact call before maritime mobile") << u"N2NL/MM"_s << u"N"_s
+                                                       << u"United States: N2NL/MM — отдельный позывной в файле стран; "
+                                                          "у позывного свои данные: CQ 7"_s;
     QTest::newRow("portable prefix after the call")
         << u"W1AW/KH6"_s << u"KH6"_s << u"Hawaii: W1AW/KH6 — работа с префиксом KH6"_s;
     QTest::newRow("portable prefix before the call: the longest prefix, nothing to say")
