@@ -972,10 +972,12 @@ void TestPrefixbookCli::messages_data()
         << u"prefixbook-cli: %D/DXCC22.db: this looks like a table file, not a country file; import takes the "
            "COUNTRY-FILE first, then the TABLE\n"_s;
     const QString reserved = u"prefixbook-cli: %D/%1: a table file may not be named after the tables it holds "
-                             "(ExactCalls, CountryFileSource) nor as SQLite's own (sqlite_...); name it after its "
-                             "prefix table, as DXCC22.db\n"_s;
+                             "(ExactCalls, Entities, CountryFileSource) nor as SQLite's own (sqlite_...); name it "
+                             "after its prefix table, as DXCC22.db\n"_s;
     QTest::newRow("import, named after ExactCalls")
         << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/ExactCalls"_s} << reserved.arg(u"ExactCalls.db"_s);
+    QTest::newRow("import, named after Entities")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/Entities.db"_s} << reserved.arg(u"Entities.db"_s);
     QTest::newRow("import, named after CountryFileSource, in another case")
         << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/countryfilesource.db"_s}
         << reserved.arg(u"countryfilesource.db"_s);
