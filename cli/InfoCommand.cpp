@@ -32,7 +32,7 @@ QString entityRowsText(SQLite::Database &db)
                                                                       quotedIdentifier(Schema::EntityField::EntityOnly))
                                     .toStdString());
     count.executeStep();
-    return u"%1, for entities listed by exact calls only"_s.arg(count.getColumn(0).getInt64());
+    return u"%1 for entities listed by exact calls only"_s.arg(count.getColumn(0).getInt64());
 }
 
 void info(const QString &fileName, TextOutput &out)

@@ -54,9 +54,9 @@ void reportEntityOnly(qsizetype rows, const QString &table, const QString &which
 {
     if (rows == 0)
         return;
-    say(u"%1: %2 of the prefixes%3 %4 of entities listed by exact calls only\n"_s.arg(table)
+    say(u"%1: %2 of the prefixes%3 %4 listed by exact calls only\n"_s.arg(table)
             .arg(rows)
-            .arg(which, rows == 1 ? u"is a row"_s : u"are rows"_s));
+            .arg(which, rows == 1 ? u"is the row of an entity"_s : u"are rows of entities"_s));
 }
 
 // What a table made before every entity had a row lacks of that, and nothing else: added even

@@ -50,7 +50,7 @@ QString makeTable(const QTemporaryDir &dir, const char *changes = "")
 {
     const QString fileName = dir.filePath(u"DXCC22.db"_s);
     const PrefixRecords records = CountryFile::parse(start, u"start"_s).records();
-    TableWriter::create(fileName, records.records, records.exactCalls);
+    TableWriter::create(fileName, records.records, records.exactCalls, records.entityRows);
     SQLite::Database db(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READWRITE);
     db.exec(changes);
     return fileName;
@@ -228,11 +228,14 @@ void TestRefresh::realFilesDryRun()
     // The notes that come with the data count 30 prefixes new in the 2025 file and 545 no longer
     // listed, 7,223 in all: the other 7,193 are in both files, updated or unchanged. Of the exact
     // callsigns 3,677 are new, 392 no longer listed and 18,252 in both (counted once from the two
-    // files' lists, overrides cut and the version markers left out).
-    QCOMPARE(lines[1], u"prefixes: added 30, updated 111, kept 545, removed 0, unchanged 7082; exact calls: added 3677, "
+    // files' lists, overrides cut and the version markers left out). 22 entities are listed by
+    // exact calls only in both files, each with its row unchanged; Lord Howe Island, whose prefixes
+    // the 2025 file no longer lists, gets its row VK9L/L.
+    QCOMPARE(lines[1], u"prefixes: added 31, updated 111, kept 545, removed 0, unchanged 7104; exact calls: added 3677, "
                        "updated 250, kept 392, removed 0, unchanged 18002; entities: added 0, renamed 2, no longer "
                        "listed 0"_s);
     QVERIFY(lines.contains(u"entity renamed: Juan de Nova & Europa → Juan de Nova, Europa (22 rows)"_s));
+    QVERIFY(lines.contains(u"  entities listed by exact calls only (1): VK9L/L"_s));
 }
 
 QTEST_APPLESS_MAIN(TestRefresh)
