@@ -48,7 +48,7 @@ std::string native(const QString &fileName)
 // Refreshes the prefix table by the records and returns its counts.
 QString refresh(const QString &fileName, const QList<PrefixRecord> &records, bool numbered)
 {
-    return TableWriter::refresh(fileName, PrefixRecords{records, {}, {}, {}}, {numbered, false}).prefixes.counts();
+    return TableWriter::refresh(fileName, PrefixRecords{records, {}, {}, {}, {}}, {numbered, false}).prefixes.counts();
 }
 
 } // namespace
