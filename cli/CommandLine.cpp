@@ -50,7 +50,9 @@ const QList<Option> &options()
          "                 table holds"_s},
         {u"--if-newer"_s, u""_s, u""_s,
          u"  --if-newer     import: leave an existing table as it is (\"already current\")\n"
-         "                 unless the file's version is newer than the table's"_s},
+         "                 unless the file's version is newer than the table's; a table\n"
+         "                 made before every entity had a row gets only the rows of the\n"
+         "                 entities listed by exact calls only, and Entities"_s},
         {u"--no-follow"_s, u""_s, u""_s,
          u"  --no-follow    import, update: work only on a regular file at TABLE's own\n"
          "                 name, opened without following a symbolic link, for a table\n"
