@@ -64,11 +64,11 @@ void reportEntityOnly(qsizetype rows, const QString &table, const QString &which
 void addEntityRowsOnly(const CountryFile &file, const PrefixRecords &records, const QString &table,
                        const CountryFileImport::TableState &before, bool dryRun, const CountryFileImport::Say &say)
 {
-    const QString current = u"%1: already current (%2)"_s.arg(table, versionText(before.record));
+    const QString current = u"already current (%1)"_s.arg(versionText(before.record));
     const bool numbered = file.carriesDxccNumbers();
     EntityRowsPlan plan = RefreshPlanner::missingEntityRows(table, records, numbered);
     if (plan.changesNothing()) {
-        say(current + u'\n');
+        say(u"%1: %2\n"_s.arg(table, current));
         return;
     }
     const auto what = [](const EntityRowsPlan &plan) {
@@ -81,14 +81,14 @@ void addEntityRowsOnly(const CountryFile &file, const PrefixRecords &records, co
         return parts.join(u" and "_s);
     };
     if (dryRun) {
-        say(u"%1: dry run, nothing written: %2; would add only what it lacks: %3\n"_s.arg(table, current.mid(table.size() + 2),
-                                                                                       what(plan)));
+        say(u"%1: dry run, nothing written: %2; would add only what it lacks: %3\n"_s.arg(table, current, what(plan)));
         return;
     }
     TableFile::checkWritable(table);
     plan = TableWriter::addEntityRows(table, records, numbered);
-    say(plan.changesNothing() ? current + u'\n'
-                              : u"%1; added only what it lacked: %2; nothing else changed\n"_s.arg(current, what(plan)));
+    say(plan.changesNothing() ? u"%1: %2\n"_s.arg(table, current)
+                              : u"%1: %2; added only what it lacked: %3; nothing else changed\n"_s.arg(table, current,
+                                                                                                     what(plan)));
 }
 
 } // namespace
