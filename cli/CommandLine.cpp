@@ -50,7 +50,9 @@ const QList<Option> &options()
          "                 table holds"_s},
         {u"--if-newer"_s, u""_s, u""_s,
          u"  --if-newer     import: leave an existing table as it is (\"already current\")\n"
-         "                 unless the file's version is newer than the table's"_s},
+         "                 unless the file's version is newer than the table's; a table\n"
+         "                 made before every entity had a row gets only the rows of the\n"
+         "                 entities listed by exact calls only, and Entities"_s},
         {u"--no-follow"_s, u""_s, u""_s,
          u"  --no-follow    import, update: work only on a regular file at TABLE's own\n"
          "                 name, opened without following a symbolic link, for a table\n"
@@ -296,11 +298,12 @@ QString tableFile(const QString &argument, const QString &programDir)
     // The file's own table would be one of those beside it, or one of SQLite's.
     const QString name = Table::tableNameIn(fileName);
     if (name.compare(Schema::ExactCallTable, Qt::CaseInsensitive) == 0
+        || name.compare(Schema::EntityTable, Qt::CaseInsensitive) == 0
         || name.compare(Schema::SourceTable, Qt::CaseInsensitive) == 0
         || name.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
-        throw Error(u"%1: a table file may not be named after the tables it holds (%2, %3) nor as SQLite's "
+        throw Error(u"%1: a table file may not be named after the tables it holds (%2, %3, %4) nor as SQLite's "
                     "own (sqlite_...); name it after its prefix table, as DXCC22.db"_s.arg(
-                        fileName, Schema::ExactCallTable, Schema::SourceTable));
+                        fileName, Schema::ExactCallTable, Schema::EntityTable, Schema::SourceTable));
     return fileName;
 }
 

@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "Error.h"
 #include "Provenance.h"
+#include "Schema.h"
+#include "SqlIdentifier.h"
 #include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -21,6 +23,18 @@ QString rowsText(const StoredTable::RowCount &table)
     return u"%1, %2 of them yours"_s.arg(table.rows).arg(table.rows - table.untouched);
 }
 
+// The rows made for entities that have no prefix of their own, as Entities names them.
+QString entityRowsText(SQLite::Database &db)
+{
+    if (!TableFile::hasEntityTable(db))
+        return u"none (the file holds no table %1; the next import or update adds it)"_s.arg(Schema::EntityTable);
+    SQLite::Statement count(db, u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(quotedIdentifier(Schema::EntityTable),
+                                                                      quotedIdentifier(Schema::EntityField::EntityOnly))
+                                    .toStdString());
+    count.executeStep();
+    return u"%1 for entities listed by exact calls only"_s.arg(count.getColumn(0).getInt64());
+}
+
 void info(const QString &fileName, TextOutput &out)
 {
     SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
@@ -36,6 +50,7 @@ void info(const QString &fileName, TextOutput &out)
         << u"imported:    %1\n"_s.arg(known(record ? record->imported : QString()))
         << u"prefixes:    %1\n"_s.arg(rowsText(tables.prefixes))
         << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls))
+        << u"entity rows: %1\n"_s.arg(entityRowsText(db))
         << u"entities:    %1\n"_s.arg(entities.entities())
         << u"no DXCC:     %1\n"_s.arg(entities.unnumbered() == 0
                                           ? u"0 entities"_s

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CountryFile.h"
 
+#include "EntityRows.h"
 #include "Error.h"
 #include "PrefixCard.h"
 #include "Schema.h"
@@ -384,9 +385,10 @@ CountryFile::CountryFile(Format format, const QString &version, QList<Entity> en
 namespace {
 
 // One record per entry of the list (prefixes or exact callsigns), case-insensitively unique: DXCC
-// entities first, then the marked ones, each in file order; the records come in file order.
+// entities first, then the marked ones, each in file order; the records come in file order, and
+// owners, when given, receives the index of each record's entity.
 void uniqueEntries(const QList<Entity> &entities, QList<CountryPrefix> Entity::*list, QList<PrefixRecord> &records,
-                   QList<SkippedPrefix> &skipped)
+                   QList<SkippedPrefix> &skipped, QList<qsizetype> *recordOwners = nullptr)
 {
     struct Owner
     {
@@ -424,6 +426,8 @@ void uniqueEntries(const QList<Entity> &entities, QList<CountryPrefix> Entity::*
                 continue;
             records.append(PrefixRecord{entry.prefix, entity.name, entity.dxcc, entry.place,
                                         prefixCard(entity, entry.place), entity.listOnly});
+            if (recordOwners)
+                recordOwners->append(e);
         }
     }
     std::stable_sort(skipped.begin(), skipped.end(),
@@ -435,8 +439,10 @@ void uniqueEntries(const QList<Entity> &entities, QList<CountryPrefix> Entity::*
 PrefixRecords CountryFile::records() const
 {
     PrefixRecords result;
-    uniqueEntries(m_entities, &Entity::prefixes, result.records, result.skipped);
+    QList<qsizetype> owners;
+    uniqueEntries(m_entities, &Entity::prefixes, result.records, result.skipped, &owners);
     uniqueEntries(m_entities, &Entity::exactCalls, result.exactCalls, result.skippedExactCalls);
+    EntityRows::complete(m_entities, owners, result);
     return result;
 }
 
@@ -464,6 +470,11 @@ EntityCount PrefixRecords::entityCount() const
             count.add(record.country, record.dxcc.has_value());
     }
     return count;
+}
+
+qsizetype PrefixRecords::entityOnlyRows() const
+{
+    return std::count_if(records.cbegin(), records.cend(), [](const PrefixRecord &r) { return r.entityOnly; });
 }
 
 QVariant PrefixRecord::value(const QString &field) const

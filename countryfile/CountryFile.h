@@ -57,6 +57,7 @@ struct PrefixRecord
     Location place;
     QString card; // the memo F7
     bool listOnly = false; // of an entity marked '*'
+    bool entityOnly = false; // the row of an entity that has no prefix of its own (see EntityRows)
 
     // The value of a field of the table (Schema::Field), the key whatever its name; null for no value.
     QVariant value(const QString &field) const;
@@ -87,16 +88,29 @@ private:
     QHash<QString, bool> m_numbered; // entity → every row of it carries a number
 };
 
+// The row of the prefix table that stands for an entity: the one the window shows for it.
+struct EntityRow
+{
+    QString country;
+    QString prefix;           // the key of the row, as the records spell it
+    bool entityOnly = false;  // the row was made for the entity, which has no prefix of its own
+
+    bool operator==(const EntityRow &) const = default;
+};
+
 // The rows a country file gives: its prefixes, and its exact callsigns (a record's prefix holding
-// the callsign), each list in file order.
+// the callsign), each list in file order. Every entity has at least one record: one without a
+// prefix of its own gets an entity-only row (see EntityRows), and entityRows names each entity's.
 struct PrefixRecords
 {
     QList<PrefixRecord> records;
     QList<SkippedPrefix> skipped;
     QList<PrefixRecord> exactCalls;
     QList<SkippedPrefix> skippedExactCalls;
+    QList<EntityRow> entityRows; // one per entity name, in file order
 
     EntityCount entityCount() const;
+    qsizetype entityOnlyRows() const; // the records that are entity-only rows
 };
 
 // The Big CTY country file in either of its formats:
@@ -131,7 +145,8 @@ public:
     // One record per prefix, and one per exact callsign, each case-insensitively unique. An entry
     // written twice keeps its first occurrence in file order, except that the entities marked '*'
     // only get the entries that no DXCC entity has: the marked lists overlap DXCC entities (Sicily
-    // lies in Italy).
+    // lies in Italy). An entity left without a prefix record gets its entity-only row among the
+    // prefix records, at its place in file order (EntityRows).
     PrefixRecords records() const;
 
 private:

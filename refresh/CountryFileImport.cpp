@@ -5,6 +5,7 @@
 #include "PlanReport.h"
 #include "RefreshPlanner.h"
 #include "ReplacementFile.h"
+#include "Schema.h"
 #include "Table.h"
 #include "TableFile.h"
 #include "TableWriter.h"
@@ -12,6 +13,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,6 +47,48 @@ void reportUnnumbered(const EntityCount &count, const QString &table, const Coun
         "before or after, to supply them\n"_s.arg(table)
             .arg(count.unnumbered())
             .arg(count.entities()));
+}
+
+// "N of the prefixes are rows of entities listed by exact calls only", when any are.
+void reportEntityOnly(qsizetype rows, const QString &table, const QString &which, const CountryFileImport::Say &say)
+{
+    if (rows == 0)
+        return;
+    say(u"%1: %2 of the prefixes%3 %4 listed by exact calls only\n"_s.arg(table)
+            .arg(rows)
+            .arg(which, rows == 1 ? u"is the row of an entity"_s : u"are rows of entities"_s));
+}
+
+// What a table made before every entity had a row lacks of that, and nothing else: added even
+// from a file that is not newer than the table's, whose other values would take the table back.
+void addEntityRowsOnly(const CountryFile &file, const PrefixRecords &records, const QString &table,
+                       const CountryFileImport::TableState &before, bool dryRun, const CountryFileImport::Say &say)
+{
+    const QString current = u"already current (%1)"_s.arg(versionText(before.record));
+    const bool numbered = file.carriesDxccNumbers();
+    EntityRowsPlan plan = RefreshPlanner::missingEntityRows(table, records, numbered);
+    if (plan.changesNothing()) {
+        say(u"%1: %2\n"_s.arg(table, current));
+        return;
+    }
+    const auto what = [](const EntityRowsPlan &plan) {
+        QStringList parts;
+        if (const qsizetype rows = plan.added.size(); rows > 0)
+            parts << (rows == 1 ? u"the row of 1 entity listed by exact calls only"_s
+                                : u"the rows of %1 entities listed by exact calls only"_s.arg(rows));
+        if (plan.createsEntityTable)
+            parts << u"the table %1"_s.arg(Schema::EntityTable);
+        return parts.join(u" and "_s);
+    };
+    if (dryRun) {
+        say(u"%1: dry run, nothing written: %2; would add only what it lacks: %3\n"_s.arg(table, current, what(plan)));
+        return;
+    }
+    TableFile::checkWritable(table);
+    plan = TableWriter::addEntityRows(table, records, numbered);
+    say(plan.changesNothing() ? u"%1: %2\n"_s.arg(table, current)
+                              : u"%1: %2; added only what it lacked: %3; nothing else changed\n"_s.arg(table, current,
+                                                                                                     what(plan)));
 }
 
 } // namespace
@@ -83,7 +129,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         }
     }
     if (options.ifNewer && before && compareVersions(file.version(), before->record) <= 0) {
-        say(u"%1: already current (%2)\n"_s.arg(table, versionText(before->record)));
+        addEntityRowsOnly(file, records, table, *before, options.dryRun, say);
         return;
     }
     if (before && before->record && !options.force) // a table of the user's own making names entities of no file
@@ -108,17 +154,19 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
         if (options.dryRun) {
             say(u"%1: dry run, nothing written: would create %2 from %3 (%4)\n"_s.arg(table, what, source,
                                                                                     versionOf(file)));
+            reportEntityOnly(records.entityOnlyRows(), table, QString(), say);
             reportUnnumbered(records.entityCount(), table, say);
             return;
         }
         if (exists)
             TableFile::checkWritable(table);
-        TableWriter::create(table, records.records, records.exactCalls, provenance, progress);
+        TableWriter::create(table, records.records, records.exactCalls, records.entityRows, provenance, progress);
         say(u"%1: created %2; skipped %3 duplicate prefixes and %4 duplicate exact callsigns (%5 ms)\n"_s
                 .arg(table, what)
                 .arg(records.skipped.size())
                 .arg(records.skippedExactCalls.size())
                 .arg(started.elapsed()));
+        reportEntityOnly(records.entityOnlyRows(), table, QString(), say);
         reportUnnumbered(records.entityCount(), table, say);
         return;
     }
@@ -137,6 +185,9 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
                                                                 versionText(plan.before))
         + PlanReport::summary(plan) + u'\n');
+    reportEntityOnly(std::count_if(plan.prefixes.added.cbegin(), plan.prefixes.added.cend(),
+                                   [](const PrefixRecord &record) { return record.entityOnly; }),
+                     table, u" added"_s, say);
     if (!file.carriesDxccNumbers()) {
         try {
             SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);

@@ -99,7 +99,7 @@ void tableDetails(QStringList &out, const TablePlan &plan, const QString &what, 
 
     Groups added;
     for (const PrefixRecord &record : plan.added)
-        added.add(record.country, record.prefix);
+        added.add(record.entityOnly ? PlanReport::EntityOnlyLabel : record.country, record.prefix);
     added.write(out, u"%1 added"_s.arg(what));
 
     Groups kept;
@@ -161,6 +161,8 @@ QString details(const RefreshPlan &plan)
     if (plan.exactCalls.createsTable)
         out << u"the table %1 is created"_s.arg(Schema::ExactCallTable);
     tableDetails(out, plan.exactCalls, u"exact calls"_s, plan.entities);
+    if (plan.createsEntityTable)
+        out << u"the table %1 is created"_s.arg(Schema::EntityTable);
     // Names and keys come from the table and the country file: a line break of theirs would make a
     // line of its own.
     for (QString &line : out)

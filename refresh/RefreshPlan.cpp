@@ -250,3 +250,35 @@ PrefixRecords withTableNumbers(const StoredTable &prefixTable, const StoredTable
     planner.takeNumbersFromTable();
     return planner.withTableNumbers(records);
 }
+
+EntityRowsPlan missingEntityRows(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+                                 const PrefixRecords &records, bool carryNumbers, bool entityTableExists)
+{
+    QHash<QString, QString> stored; // upper-case key → the Country of its first row
+    QSet<QString> countries;
+    for (const StoredRow &row : prefixTable.rows()) {
+        if (!stored.contains(row.key.toUpper()))
+            stored.insert(row.key.toUpper(), row.country());
+        countries.insert(row.country());
+    }
+
+    PrefixRecords missing;
+    for (const PrefixRecord &record : records.records) {
+        if (record.entityOnly && !countries.contains(record.country) && !stored.contains(record.prefix.toUpper()))
+            missing.records.append(record);
+    }
+    EntityRowsPlan plan;
+    plan.added = carryNumbers ? missing.records
+                              : withTableNumbers(prefixTable, exactCallTable, missing).records;
+    plan.createsEntityTable = !entityTableExists;
+    if (!plan.createsEntityTable)
+        return plan;
+    for (const PrefixRecord &record : std::as_const(plan.added))
+        stored.insert(record.prefix.toUpper(), record.country);
+    for (const EntityRow &row : records.entityRows) {
+        const auto found = stored.constFind(row.prefix.toUpper());
+        if (found != stored.cend() && *found == row.country)
+            plan.entityRows.append(row);
+    }
+    return plan;
+}

@@ -61,6 +61,7 @@ struct RefreshPlan
     TablePlan prefixes;
     TablePlan exactCalls;
     EntityChanges entities;
+    bool createsEntityTable = false; // the table file lacks Entities (made before it was written)
     std::optional<Provenance> before; // the table file's record before the refresh
 
     // Rows match by key without regard to case; the first stored row of a key answers for it.
@@ -71,8 +72,28 @@ struct RefreshPlan
     static RefreshPlan make(const StoredTable &prefixTable, const StoredTable &exactCallTable,
                             const PrefixRecords &records, bool carryNumbers, bool prune);
 
-    bool changesNothing() const { return prefixes.changesNothing() && exactCalls.changesNothing(); }
+    bool changesNothing() const
+    {
+        return prefixes.changesNothing() && exactCalls.changesNothing() && !createsEntityTable;
+    }
 };
+
+// What a table made before every entity had a row lacks of a file's records, which it is not to
+// take otherwise (the file is not newer than the table's): the entity-only rows of the entities
+// that no row of the table names (by Country) and whose key no row holds, and the table Entities.
+struct EntityRowsPlan
+{
+    QList<PrefixRecord> added;
+    bool createsEntityTable = false;
+
+    bool changesNothing() const { return added.isEmpty() && !createsEntityTable; }
+    // The rows of records.entityRows to write into a new Entities, once the added rows are in: those
+    // whose key the prefix table then holds for the same entity.
+    QList<EntityRow> entityRows;
+};
+// Records without entity numbers take them from the tables, as make() gives them.
+EntityRowsPlan missingEntityRows(const StoredTable &prefixTable, const StoredTable &exactCallTable,
+                                 const PrefixRecords &records, bool carryNumbers, bool entityTableExists);
 
 // The records of a file without entity numbers, each given its entity's number as make() finds it
 // in the tables (and the card that says so); an entity the tables do not number gets none.

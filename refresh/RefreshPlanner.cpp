@@ -15,7 +15,21 @@ RefreshPlan plan(const QString &fileName, const PrefixRecords &records, const Re
         const TableFile::Tables tables = TableFile::read(db, fileName);
         RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.carryNumbers, how.prune);
         plan.before = Provenance::read(db);
+        plan.createsEntityTable = !TableFile::hasEntityTable(db);
         return plan;
+    } catch (const SQLite::Exception &e) {
+        throw TableFile::engineError(fileName, e);
+    }
+}
+
+EntityRowsPlan missingEntityRows(const QString &fileName, const PrefixRecords &records, bool carryNumbers)
+{
+    try {
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READONLY);
+        SQLite::Transaction reading(db);
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        return ::missingEntityRows(tables.prefixes, tables.exactCalls, records, carryNumbers,
+                                   TableFile::hasEntityTable(db));
     } catch (const SQLite::Exception &e) {
         throw TableFile::engineError(fileName, e);
     }

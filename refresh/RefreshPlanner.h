@@ -15,6 +15,9 @@ namespace RefreshPlanner {
 // What TableWriter::refresh would do to the table file.
 RefreshPlan plan(const QString &fileName, const PrefixRecords &records, const RefreshOptions &how);
 
+// What TableWriter::addEntityRows would add to the table file.
+EntityRowsPlan missingEntityRows(const QString &fileName, const PrefixRecords &records, bool carryNumbers);
+
 // The records given the numbers the table file gives their entities (see withTableNumbers). A
 // table without its key field throws MissingKeyField.
 PrefixRecords withTableNumbers(const QString &fileName, const PrefixRecords &records);

@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "ReplacementFile.h"
 #include "Schema.h"
+#include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "Table.h"
 #include "TableFile.h"
@@ -127,11 +128,28 @@ void applyTable(SQLite::Database &db, const StoredTable &table, const TablePlan 
     }
 }
 
+// Entities anew, with rows: derived from the country file, it holds nothing of the user's.
+void writeEntityTable(SQLite::Database &db, const QList<EntityRow> &rows)
+{
+    db.exec(utf8(u"DROP TABLE IF EXISTS %1"_s.arg(quotedIdentifier(Schema::EntityTable))));
+    db.exec(utf8(Schema::createEntityTable()));
+    SQLite::Statement insert(db, utf8(TableSql::insert(Schema::EntityTable,
+                                                       {Schema::EntityField::Country, Schema::EntityField::Prefix,
+                                                        Schema::EntityField::EntityOnly})));
+    for (const EntityRow &row : rows) {
+        insert.reset();
+        bindValue(insert, 1, row.country);
+        bindValue(insert, 2, row.prefix);
+        bindValue(insert, 3, int(row.entityOnly));
+        insert.exec();
+    }
+}
+
 } // namespace
 
 void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &prefixes,
-                         const QList<PrefixRecord> &exactCalls, const std::optional<Provenance> &provenance,
-                         const Progress &progress)
+                         const QList<PrefixRecord> &exactCalls, const QList<EntityRow> &entityRows,
+                         const std::optional<Provenance> &provenance, const Progress &progress)
 {
     const QString table = Table::tableNameIn(fileName);
     if (table.isEmpty())
@@ -153,6 +171,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
         WrittenRows written(prefixes.size() + exactCalls.size(), progress);
         insertAll(db, table, prefixField, prefixes, written);
         insertAll(db, Schema::ExactCallTable, Schema::ExactCallField::Call, exactCalls, written);
+        writeEntityTable(db, entityRows);
         if (provenance)
             provenance->write(db);
         transaction.commit();
@@ -173,6 +192,7 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         const TableFile::Tables tables = TableFile::read(db, fileName);
         RefreshPlan plan = RefreshPlan::make(tables.prefixes, tables.exactCalls, records, how.carryNumbers, how.prune);
         plan.before = Provenance::read(db);
+        plan.createsEntityTable = !TableFile::hasEntityTable(db);
         const TablePlan &p = plan.prefixes;
         const TablePlan &e = plan.exactCalls;
         WrittenRows written(p.added.size() + p.updated.size() + p.removed.size() + e.added.size()
@@ -180,8 +200,32 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
                             progress);
         applyTable(db, tables.prefixes, plan.prefixes, written);
         applyTable(db, tables.exactCalls, plan.exactCalls, written);
+        writeEntityTable(db, records.entityRows);
         if (provenance)
             provenance->write(db);
+        transaction.commit();
+        return plan;
+    } catch (const SQLite::Exception &e) {
+        throw TableFile::engineError(fileName, e);
+    }
+}
+
+EntityRowsPlan TableWriter::addEntityRows(const QString &fileName, const PrefixRecords &records, bool carryNumbers)
+{
+    try {
+        SQLite::Database db = TableFile::open(fileName, SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        TableFile::requireNoTriggersOrViews(db, fileName);
+        const TableFile::Tables tables = TableFile::read(db, fileName);
+        const EntityRowsPlan plan =
+            missingEntityRows(tables.prefixes, tables.exactCalls, records, carryNumbers, TableFile::hasEntityTable(db));
+        TablePlan rows;
+        rows.added = plan.added;
+        const Progress quiet;
+        WrittenRows written(rows.added.size(), quiet);
+        applyTable(db, tables.prefixes, rows, written);
+        if (plan.createsEntityTable)
+            writeEntityTable(db, plan.entityRows);
         transaction.commit();
         return plan;
     } catch (const SQLite::Exception &e) {

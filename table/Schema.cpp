@@ -30,6 +30,12 @@ QString createExactCallTable()
         quotedIdentifier(ExactCallTable), placeAndMemoColumns(40));
 }
 
+QString createEntityTable()
+{
+    return u"CREATE TABLE %1 (Country TEXT PRIMARY KEY, Prefix TEXT NOT NULL, EntityOnly INTEGER NOT NULL DEFAULT 0)"_s
+        .arg(quotedIdentifier(EntityTable));
+}
+
 QString createSourceTable()
 {
     return u"CREATE TABLE %1 (Version TEXT, Source TEXT, Imported TEXT, LastModified TEXT, ETag TEXT)"_s.arg(quotedIdentifier(SourceTable));

@@ -46,13 +46,15 @@ inline const QString Call = QStringLiteral("Call");
 // The same fields as the prefix table, with Call in place of Prefix; calls have no length limit.
 QString createExactCallTable();
 
-// Each entity of the country file and the key of the prefix-table row that stands for it: its
-// primary prefix, else its first own prefix, else the row made for an entity listed by exact calls
-// only. Written anew by each import or update; older files lack it.
+// The row of the prefix table that stands for each entity of the country file (the window's row
+// for it), derived from the file by each import or update, which rewrite it whole.
 inline const QString EntityTable = QStringLiteral("Entities");
 namespace EntityField {
-inline const QString Country = QStringLiteral("Country");
-inline const QString Prefix = QStringLiteral("Prefix");
+inline const QString Country = QStringLiteral("Country"); // the entity's name, as the rows' Country
+inline const QString Prefix = QStringLiteral("Prefix");   // the key of its row in the prefix table
+// 1 when that row was made for the entity, which has no prefix of its own (it is listed by exact
+// calls only), else 0.
+inline const QString EntityOnly = QStringLiteral("EntityOnly");
 } // namespace EntityField
 QString createEntityTable();
 

@@ -110,7 +110,7 @@ QString prefixTable(SQLite::Database &db, const QString &fileName)
     QString table;
     try {
         // The first read: it also tells a file that is no database.
-        for (const QString &name : {wanted, Schema::ExactCallTable, Schema::SourceTable}) {
+        for (const QString &name : {wanted, Schema::ExactCallTable, Schema::EntityTable, Schema::SourceTable}) {
             if (const QString kind = schemaObjectKind(db, name); !kind.isEmpty() && kind != u"table"_s)
                 throw NotATableFile(u"%1: %2"_s.arg(fileName, notATableText(name, kind)));
         }
@@ -144,6 +144,11 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName)
         }
     }
     return count;
+}
+
+bool hasEntityTable(SQLite::Database &db)
+{
+    return !storedTableName(db, Schema::EntityTable).isEmpty();
 }
 
 void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName)

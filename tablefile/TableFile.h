@@ -77,7 +77,7 @@ public:
 // The prefix table of the open table file fileName, as the file spells it: the first read of every
 // reader. Throws NotATableFile "FILE: the file holds no table NAME: a table file holds the table
 // named after the file" when it is missing, "FILE: ExactCalls is a view, not a table" when the
-// prefix table, ExactCalls or CountryFileSource is something else than a table of stored rows
+// prefix table, ExactCalls, Entities or CountryFileSource is something else than a table of stored rows
 // (which no reader then queries), or "FILE: <the engine's message>" when the file is no database
 // or a damaged one; any other failure of the engine (a file another program holds locked) as
 // SQLite::Exception.
@@ -86,6 +86,10 @@ QString prefixTable(SQLite::Database &db, const QString &fileName);
 // The entities the rows of the prefix table and ExactCalls name (see EntityCount); a table without
 // Country names none, a table without DXCC numbers none of them.
 EntityCount entityCount(SQLite::Database &db, const QString &fileName);
+
+// Whether the open table file holds the table Entities (Schema::EntityTable); tables made before
+// it was written lack it.
+bool hasEntityTable(SQLite::Database &db);
 
 // Throws NotATableFile "FILE: the file holds triggers or views (N), which prefixbook never makes: ..."
 // when the open file holds any: the writers write into no such file. A writer checks inside its

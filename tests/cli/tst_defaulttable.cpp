@@ -37,6 +37,8 @@ private slots:
     void rows();
     void oneRowPerPrefix();
     void noRowsForExactCallsOrEntityMarks();
+    void everyEntityHasARow();
+    void entityOnlyRows();
     void everyRowNumbered();
     void provenance();
     void memo();
@@ -64,7 +66,7 @@ void TestDefaultTable::plainSqliteFile()
     QStringList names;
     while (tables.executeStep())
         names << text(tables.getColumn(0));
-    QCOMPARE(names, QStringList({Schema::TableName, Schema::ExactCallTable, Schema::SourceTable}));
+    QCOMPARE(names, QStringList({Schema::TableName, Schema::ExactCallTable, Schema::SourceTable, Schema::EntityTable}));
 }
 
 void TestDefaultTable::schema()
@@ -185,9 +187,10 @@ void TestDefaultTable::oneRowPerPrefix()
 {
     // cty-20250930.dat lists 7,223 prefixes, each once, and 21,992 exact-call entries, as the notes
     // that come with the data count them; of those entries one is the version marker =VER20250930
-    // and 62 name a callsign listed before, which leaves 21,929 callsigns.
-    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22").getInt(), 7223);
-    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Prefix)) FROM DXCC22").getInt(), 7223);
+    // and 62 name a callsign listed before, which leaves 21,929 callsigns. 23 entities have a row
+    // besides, of their own (entityOnlyRows).
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM DXCC22").getInt(), 7223 + 23);
+    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Prefix)) FROM DXCC22").getInt(), 7223 + 23);
     QCOMPARE(m_db->execAndGet("SELECT count(*) FROM ExactCalls").getInt(), 21929);
     QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT upper(Call)) FROM ExactCalls").getInt(), 21929);
 }
@@ -195,10 +198,51 @@ void TestDefaultTable::oneRowPerPrefix()
 void TestDefaultTable::noRowsForExactCallsOrEntityMarks()
 {
     // =3D2C is Conway Reef's only kind of entry; 3D2/c and *IT9 name entities; =4U1A is a callsign.
-    SQLite::Statement query(*m_db, "SELECT count(*) FROM DXCC22 WHERE Prefix IN ('3D2C', '3D2/c', '*IT9', '4U1A') "
-                                   "OR Prefix LIKE '=%' OR Prefix LIKE '*%' OR Country = 'Conway Reef'");
+    // Conway Reef's one row is the one made for it (entityOnlyRows).
+    SQLite::Statement query(*m_db, "SELECT count(*) FROM DXCC22 WHERE Prefix IN ('3D2C', '*IT9', '4U1A') "
+                                   "OR Prefix LIKE '=%' OR Prefix LIKE '*%' "
+                                   "OR (Country = 'Conway Reef' AND Prefix <> '3D2/C')");
     QVERIFY(query.executeStep());
     QCOMPARE(query.getColumn(0).getInt(), 0);
+}
+
+void TestDefaultTable::everyEntityHasARow()
+{
+    // The file's 346 entities, each named by Entities with a row of the prefix table of its own.
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM Entities").getInt(), 346);
+    QCOMPARE(m_db->execAndGet("SELECT count(*) FROM Entities e JOIN DXCC22 p "
+                              "ON p.Prefix = e.Prefix AND p.Country = e.Country").getInt(),
+             346);
+    QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT Country) FROM DXCC22").getInt(), 346);
+    // A primary prefix of the file's that is a prefix too stands for its entity.
+    QCOMPARE(m_db->execAndGet("SELECT group_concat(Prefix) FROM Entities WHERE Country IN ('England', 'Sicily') "
+                              "ORDER BY Country").getString(),
+             std::string("G,IT9"));
+}
+
+void TestDefaultTable::entityOnlyRows()
+{
+    // The entities that the file lists by exact calls only (Shetland's GM and Bear Island's JW
+    // prefixes are Scotland's and Svalbard's), keyed by their primary prefix, with the letter of
+    // their name after a '/' where the prefix has none.
+    SQLite::Statement query(*m_db, "SELECT e.Country || '=' || e.Prefix || ' ' || ifnull(p.DXCC, '-') || ' ' || p.CQ "
+                                   "FROM Entities e JOIN DXCC22 p ON p.Prefix = e.Prefix WHERE e.EntityOnly "
+                                   "ORDER BY e.Prefix");
+    QStringList rows;
+    while (query.executeStep())
+        rows << text(query.getColumn(0));
+    QCOMPARE(rows, QStringList({u"Conway Reef=3D2/C 489 32"_s, u"Rotuma Island=3D2/R 460 32"_s,
+                                u"Bouvet=3Y/B 24 38"_s, u"Peter 1 Island=3Y/P 199 12"_s,
+                                u"ITU HQ=4U1I/I 117 14"_s, u"United Nations HQ=4U1U/U 289 5"_s,
+                                u"Vienna Intl Ctr=4U1V/V 206 15"_s, u"Scarborough Reef=BS7/S 506 27"_s,
+                                u"North Cook Islands=E5/N 191 32"_s, u"Chesterfield Islands=FK/C 512 30"_s,
+                                u"Austral Islands=FO/A 508 32"_s, u"Clipperton Island=FO/C 36 7"_s,
+                                u"Marquesas Islands=FO/M 509 31"_s, u"Shetland Islands=GM/S 279 14"_s,
+                                u"Minami Torishima=JD/M 177 27"_s, u"Bear Island=JW/B 259 40"_s,
+                                u"Swains Island=KH8/S 515 32"_s, u"Mount Athos=SV/A 180 20"_s,
+                                u"Heard Island=VK0H/H 111 39"_s, u"Macquarie Island=VK0M/M 153 30"_s,
+                                u"Lord Howe Island=VK9L/L 147 30"_s, u"Ducie Island=VP6/D 513 32"_s,
+                                u"South Orkney Islands=VP8/O 238 13"_s}));
 }
 
 void TestDefaultTable::everyRowNumbered()

@@ -309,24 +309,29 @@ void TestPrefixbookCli::importCreatesTable()
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
     const QString table = dir.filePath(u"Prefixes.db"_s);
+    // Shetland's only prefix is Scotland's: it gets a row of its own all the same.
     QVERIFY2(result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
-                                  "%2: created table Prefixes with 6 prefixes of 3 entities and 3 exact callsigns; "
+                                  "%2: created table Prefixes with 7 prefixes of 3 entities and 3 exact callsigns; "
                                   "skipped 1 duplicate prefixes and 0 duplicate exact callsigns ("_s.arg(source, table)),
               qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(u" ms)\n%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(
+                 table)),
+             qPrintable(result.out));
 
     {
         SQLite::Database db(QFile::encodeName(table).toStdString());
         QCOMPARE(db.execAndGet("SELECT group_concat(row, ' ') FROM "
                                "(SELECT Prefix || '=' || Country AS row FROM Prefixes ORDER BY rowid)")
                      .getString(),
-                 std::string("G=England 2E=England M=England GM=Scotland 2M=Scotland MM=Scotland"));
+                 std::string("G=England 2E=England M=England GM=Scotland 2M=Scotland MM=Scotland "
+                             "GM/S=Shetland Islands"));
     }
 
     // An existing table is refreshed unless asked to be created anew.
     const Run again = run({u"import"_s, source, table});
     QCOMPARE(again.err, QString());
     QCOMPARE(again.exitCode, 0);
-    QVERIFY2(again.out.endsWith(u"\nprefixes: added 0, updated 0, kept 0, removed 0, unchanged 6; exact calls: "
+    QVERIFY2(again.out.endsWith(u"\nprefixes: added 0, updated 0, kept 0, removed 0, unchanged 7; exact calls: "
                                 "added 0, updated 0, kept 0, removed 0, unchanged 3; entities: added 0, renamed 0, "
                                 "no longer listed 0\n"_s),
              qPrintable(again.out));
@@ -361,8 +366,10 @@ void TestPrefixbookCli::dryRunCreatesNothing()
 
     const Run result = run({u"import"_s, u"--dry-run"_s, source, table});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.out.endsWith(u"%1: dry run, nothing written: would create table DXCC22 with 6 prefixes of 3 "
-                                 "entities and 3 exact callsigns from %2 (no version marker)\n"_s.arg(table, source)),
+    QVERIFY2(result.out.endsWith(u"%1: dry run, nothing written: would create table DXCC22 with 7 prefixes of 3 "
+                                 "entities and 3 exact callsigns from %2 (no version marker)\n"
+                                 "%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(
+                                     table, source)),
              qPrintable(result.out));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"cty.csv"_s});
 }
@@ -927,7 +934,7 @@ void TestPrefixbookCli::datIntoNewTable()
              qPrintable(import.out));
     const auto noDxccLine = [&] {
         const QString info = run({u"info"_s, table}).out;
-        return info.section(u'\n', 7, 7);
+        return info.section(u'\n', 8, 8);
     };
     QCOMPARE(noDxccLine(), u"no DXCC:     2 entities have rows without a DXCC number; importing a cty.csv supplies "
                            "them"_s);
@@ -972,10 +979,12 @@ void TestPrefixbookCli::messages_data()
         << u"prefixbook-cli: %D/DXCC22.db: this looks like a table file, not a country file; import takes the "
            "COUNTRY-FILE first, then the TABLE\n"_s;
     const QString reserved = u"prefixbook-cli: %D/%1: a table file may not be named after the tables it holds "
-                             "(ExactCalls, CountryFileSource) nor as SQLite's own (sqlite_...); name it after its "
-                             "prefix table, as DXCC22.db\n"_s;
+                             "(ExactCalls, Entities, CountryFileSource) nor as SQLite's own (sqlite_...); name it "
+                             "after its prefix table, as DXCC22.db\n"_s;
     QTest::newRow("import, named after ExactCalls")
         << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/ExactCalls"_s} << reserved.arg(u"ExactCalls.db"_s);
+    QTest::newRow("import, named after Entities")
+        << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/Entities.db"_s} << reserved.arg(u"Entities.db"_s);
     QTest::newRow("import, named after CountryFileSource, in another case")
         << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/countryfilesource.db"_s}
         << reserved.arg(u"countryfilesource.db"_s);

@@ -203,14 +203,14 @@ void TestUpdate::goodUpdateKeepsTheUsersWork()
     const Run info = run({u"info"_s, m_table});
     QCOMPARE(info.exitCode, 0);
     QStringList lines = info.out.split(u'\n');
-    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines.size(), 10);
     QVERIFY2(QRegularExpression(u"^imported:    \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s).match(lines[3]).hasMatch(),
              qPrintable(lines[3]));
     lines.removeAt(3);
     QCOMPARE(lines, QStringList({u"table:       "_s + m_table, u"version:     VER20250930"_s,
                                  u"source:      "_s + url(u"files/newer.csv"_s),
                                  u"prefixes:    8, 3 of them yours"_s, u"exact calls: 4, 1 of them yours"_s,
-                                 u"entities:    4"_s, u"no DXCC:     2 entities have rows without a DXCC number; "
+                                 u"entity rows: 0 for entities listed by exact calls only"_s, u"entities:    4"_s, u"no DXCC:     2 entities have rows without a DXCC number; "
                                                        "importing a cty.csv supplies them"_s,
                                  QString()}));
 }
@@ -590,6 +590,7 @@ void TestUpdate::infoWithoutRecord()
     QCOMPARE(info.err, QString());
     QCOMPARE(info.out, u"table:       %1\nversion:     unknown\nsource:      unknown\nimported:    unknown\n"
                        "prefixes:    3, 3 of them yours\nexact calls: none (the file holds no table ExactCalls)\n"
+                       "entity rows: none (the file holds no table Entities; the next import or update adds it)\n"
                        "entities:    2\nno DXCC:     2 entities have rows without a DXCC number; importing a "
                        "cty.csv supplies them\n"_s.arg(table));
 

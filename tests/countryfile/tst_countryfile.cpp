@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "CountryFile.h"
+#include "EntityRows.h"
 #include "Error.h"
+#include "PrefixCard.h"
 #include "RequiredTest.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +74,9 @@ private slots:
     void prefixRows();
     void exactCallsAreNotRows_data();
     void exactCallsAreNotRows();
+    void entityRows_data();
+    void entityRows();
+    void entityOnlyRowKeepsTheEntitysPlace();
     void exactCallRecords_data();
     void exactCallRecords();
     void version_data();
@@ -168,18 +174,108 @@ void TestCountryFile::exactCallsAreNotRows()
     const CountryFile file = CountryFile::parse(text, u"fixture"_s);
     const PrefixRecords records = file.records();
 
+    // The exact calls give no prefix rows; the entity of exact callsigns only gets the one row that
+    // every entity has, keyed by its primary prefix.
     QCOMPARE(prefixesOf(records.records),
              QStringList({u"UA9=Asiatic Russia"_s, u"UA0=Asiatic Russia"_s, u"R8=Asiatic Russia"_s,
                           u"RZ0=Asiatic Russia"_s, u"R9=Asiatic Russia"_s, u"K=United States"_s,
-                          u"AA0=United States"_s, u"KH6=United States"_s, u"G=England"_s, u"2E=England"_s,
-                          u"M=England"_s}));
+                          u"AA0=United States"_s, u"KH6=United States"_s, u"3D2/C=Conway Reef"_s, u"G=England"_s,
+                          u"2E=England"_s, u"M=England"_s}));
     QVERIFY(records.skipped.isEmpty());
-    // The entity of exact callsigns only is still read, it just gives no row.
     QCOMPARE(file.entities().size(), 4);
     QCOMPARE(file.entities()[2].name, u"Conway Reef"_s);
     QCOMPARE(file.entities()[2].primaryPrefix, u"3D2/c"_s);
     QCOMPARE(file.entities()[2].exactCalls.size(), 2);
     QCOMPARE(file.entities()[0].exactCalls.size(), 2);
+}
+
+void TestCountryFile::entityRows_data()
+{
+    QTest::addColumn<QString>("text");
+    // Each entity's row as "Country=KEY", "+" after a key made for an entity-only row.
+    QTest::addColumn<QStringList>("rows");
+
+    const QString line = u"%1,%2,%3,EU,14,27,50.00,0.00,0.0,%4;\n"_s;
+    const auto entity = [&](const char *primary, const char *name, int dxcc, const char *list) {
+        return line.arg(QString::fromLatin1(primary), QString::fromLatin1(name)).arg(dxcc).arg(QString::fromLatin1(list));
+    };
+    QTest::newRow("the primary prefix with a '/', upper-cased")
+        << entity("3Y/b", "Bouvet", 24, "=3Y0J =3Y0E") << QStringList{u"Bouvet=3Y/B+"_s};
+    QTest::newRow("without a '/': '/' and the name's first letter")
+        << entity("4U1I", "ITU HQ", 117, "=4U1ITU") + entity("BS7", "Scarborough Reef", 506, "=BS7H")
+               + entity("VK0H", "Heard Island", 111, "=VK0EK")
+        << QStringList{u"ITU HQ=4U1I/I+"_s, u"Scarborough Reef=BS7/S+"_s, u"Heard Island=VK0H/H+"_s};
+    QTest::newRow("a name that begins with a digit gives its first letter")
+        << entity("4U1V", "1st Vienna", 206, "=4U1VIC") << QStringList{u"1st Vienna=4U1V/S+"_s};
+    QTest::newRow("every prefix taken by another entity")
+        << entity("I", "Italy", 248, "I IT9") + entity("*IT9", "Sicily", 248, "IT9 =IT9ABC")
+        << QStringList{u"Italy=I"_s, u"Sicily=IT9/S+"_s};
+    QTest::newRow("a key taken by a prefix, then by an entity-only row")
+        << entity("X", "Xland", 1, "X 3Y/B") + entity("3Y/b", "Bouvet", 24, "=3Y0J")
+               + entity("3Y/B", "Bouvet Again", 25, "=3Y0X")
+        << QStringList{u"Xland=X"_s, u"Bouvet=3Y/B/2+"_s, u"Bouvet Again=3Y/B/3+"_s};
+    QTest::newRow("a primary prefix longer than a key gives way at its end")
+        << entity("ABCDEFGHI", "Long", 1, "=ABC1") + entity("ABCDEFGH/xyz", "Longer", 2, "=ABC2")
+        << QStringList{u"Long=ABCDEFG/L+"_s, u"Longer=ABCDE/XYZ+"_s};
+    QTest::newRow("the primary prefix's own row, whatever its case and place")
+        << entity("K", "United States", 291, "AA k =K1ABC") << QStringList{u"United States=k"_s};
+    QTest::newRow("else the entity's first prefix")
+        << entity("G", "England", 223, "2E M") + entity("GM", "Scotland", 279, "G GM")
+        << QStringList{u"England=2E"_s, u"Scotland=GM"_s};
+    QTest::newRow("a name written twice keeps its first entity's")
+        << entity("A", "Twice", 1, "AA") + entity("B", "Twice", 2, "=B1B") << QStringList{u"Twice=AA"_s};
+}
+
+void TestCountryFile::entityRows()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    const CountryFile file = CountryFile::parse(text, u"cty.csv"_s);
+    const PrefixRecords records = file.records();
+
+    QStringList actual;
+    for (const EntityRow &row : records.entityRows)
+        actual << u"%1=%2%3"_s.arg(row.country, row.prefix, row.entityOnly ? u"+"_s : QString());
+    QCOMPARE(actual, rows);
+
+    // Each names a record of its entity.
+    for (const EntityRow &row : records.entityRows) {
+        const PrefixRecord *record = findRecord(records.records, row.prefix);
+        QVERIFY2(record, qPrintable(row.prefix));
+        QCOMPARE(record->country, row.country);
+        QCOMPARE(record->entityOnly, row.entityOnly);
+    }
+    // Every entity has a record; the keys stay unique, and an entity-only row's fits the table's key
+    // and holds a '/': no plain callsign begins with it.
+    QSet<QString> keys;
+    QSet<QString> countries;
+    for (const PrefixRecord &record : records.records) {
+        keys.insert(record.prefix.toUpper());
+        countries.insert(record.country);
+        if (record.entityOnly) {
+            QVERIFY2(record.prefix.contains(u'/'), qPrintable(record.prefix));
+            QVERIFY2(record.prefix.size() <= EntityRows::MaxKeyLength, qPrintable(record.prefix));
+        }
+    }
+    QCOMPARE(keys.size(), records.records.size());
+    for (const Entity &entity : file.entities())
+        QVERIFY2(countries.contains(entity.name), qPrintable(entity.name));
+}
+
+void TestCountryFile::entityOnlyRowKeepsTheEntitysPlace()
+{
+    for (const QString &text : {csvFixture, datFixture}) {
+        const CountryFile file = CountryFile::parse(text, u"fixture"_s);
+        const PrefixRecord *record = findRecord(file.records().records, u"3D2/C"_s);
+        QVERIFY(record);
+        const Entity &conway = file.entities()[2];
+        QCOMPARE(record->country, conway.name);
+        QCOMPARE(record->dxcc, conway.dxcc);
+        QCOMPARE(record->place, conway.place);
+        QVERIFY(!record->listOnly);
+        // The card a refresh recognises as the import's own, so that it follows the file.
+        QVERIFY(isPrefixCard(record->card, record->country, record->dxcc, record->place));
+    }
 }
 
 void TestCountryFile::exactCallRecords_data()

@@ -48,7 +48,7 @@ std::string native(const QString &fileName)
 // Refreshes the prefix table by the records and returns its counts.
 QString refresh(const QString &fileName, const QList<PrefixRecord> &records, bool numbered)
 {
-    return TableWriter::refresh(fileName, PrefixRecords{records, {}, {}, {}}, {numbered, false}).prefixes.counts();
+    return TableWriter::refresh(fileName, PrefixRecords{records, {}, {}, {}, {}}, {numbered, false}).prefixes.counts();
 }
 
 } // namespace
@@ -125,7 +125,7 @@ void TestTableWriter::replacesExistingFile()
 
     SQLite::Database db(native(fileName));
     QCOMPARE(db.execAndGet("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'").getString(),
-             std::string("DXCC22,ExactCalls,CountryFileSource"));
+             std::string("DXCC22,ExactCalls,CountryFileSource,Entities"));
     QCOMPARE(db.execAndGet("SELECT group_concat(Prefix) FROM DXCC22").getString(), std::string("G"));
 }
 

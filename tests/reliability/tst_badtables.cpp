@@ -154,6 +154,10 @@ QList<Hostile> hostileTables()
         {u"endless view as ExactCalls"_s,
          u"DROP TABLE ExactCalls; CREATE VIEW ExactCalls (Call, %1) AS %2"_s.arg(PlaceColumns, EnglandForEver), {}, true,
          u"ExactCalls is a view, not a table"_s, u"ExactCalls is a view, not a table"_s},
+        {u"endless view as Entities"_s,
+         u"DROP TABLE Entities; CREATE VIEW Entities (Country, Prefix, EntityOnly) AS %1 SELECT 'x' || i, 'G', 0 "
+         "FROM n"_s.arg(Endless),
+         {}, true, u"Entities is a view, not a table"_s, u"Entities is a view, not a table"_s},
         {u"endless view as CountryFileSource"_s,
          u"DROP TABLE CountryFileSource; CREATE VIEW CountryFileSource (Version, Source, Imported, LastModified, ETag) "
          "AS %1 SELECT 'VER2023050' || i, 'x', 'x', NULL, NULL FROM n"_s.arg(Endless),

@@ -27,10 +27,11 @@ CountryFileTable::CountryFileTable(const QStringList &entities, bool withExactCa
     if (countryFile.entities().size() != entities.size())
         throw std::runtime_error("an entity of the cut is not in the country file");
     const PrefixRecords records = countryFile.records();
-    TableWriter::create(path(), records.records, records.exactCalls);
+    TableWriter::create(path(), records.records, records.exactCalls, records.entityRows);
     if (withExactCalls)
         return;
-    // A table file of an older import, which held no exact calls.
+    // A table file of an older import, which held no exact calls, nor the table of entities.
     SQLite::Database db(QFile::encodeName(path()).toStdString(), SQLite::OPEN_READWRITE);
     db.exec(u"DROP TABLE %1"_s.arg(quotedIdentifier(Schema::ExactCallTable)).toStdString());
+    db.exec(u"DROP TABLE %1"_s.arg(quotedIdentifier(Schema::EntityTable)).toStdString());
 }

@@ -7,8 +7,8 @@
 
 // A table file made from a cut of the real country file (resources/cty/cty.csv, see its NOTICE):
 // the prefix table DXCC22 of the chosen entities and their exact callsigns in the table ExactCalls,
-// each with its own place, as import writes them; or, like a file of an older import, without
-// ExactCalls.
+// each with its own place, and the table Entities, as import writes them; or, like a file of an
+// older import, without ExactCalls and Entities.
 class CountryFileTable
 {
 public:
