@@ -4,6 +4,7 @@
 #include "Provenance.h"
 #include "Schema.h"
 #include "SqlIdentifier.h"
+#include "TableColumns.h"
 #include "TableFile.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -26,10 +27,15 @@ QString rowsText(const StoredTable::RowCount &table)
 // The rows made for entities that have no prefix of their own, as Entities names them.
 QString entityRowsText(SQLite::Database &db)
 {
-    if (!TableFile::hasEntityTable(db))
+    const TableColumns columns = TableColumns::read(db, Schema::EntityTable);
+    if (!columns.exists())
         return u"none (the file holds no table %1; the next import or update adds it)"_s.arg(Schema::EntityTable);
+    if (!columns.has(Schema::EntityField::EntityOnly)) // not as an import writes it: the next one rewrites it
+        return u"unknown (the table %1 lacks %2; the next import or update rewrites it)"_s.arg(
+            Schema::EntityTable, Schema::EntityField::EntityOnly);
     SQLite::Statement count(db, u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(quotedIdentifier(Schema::EntityTable),
-                                                                      quotedIdentifier(Schema::EntityField::EntityOnly))
+                                                                      quotedIdentifier(columns.column(
+                                                                          Schema::EntityField::EntityOnly)))
                                     .toStdString());
     count.executeStep();
     return u"%1 for entities listed by exact calls only"_s.arg(count.getColumn(0).getInt64());
