@@ -64,7 +64,8 @@ void TestForm1Rules::window_data()
         << u"W8TN/KH8S"_s << u"KH8/S"_s
         << u"Swains Island: KH8S/W8TN — отдельный позывной в файле стран, записанный в обратном порядке"_s;
     QTest::newRow("exact call of an entity with prefixes")
-        << u"KC4AAA"_s << u"AY1Z"_s << u"Antarctica: KC4AAA — отдельный позывной в файле стран"_s;
+        << u"KC4AAA"_s << u"AY1Z"_s
+        << u"Antarctica: KC4AAA — отдельный позывной в файле стран; у позывного свои данные: CQ 39, ITU 74"_s;
     QTest::newRow("exact call with its own zones, on its entity's prefix")
         << u"R0FK"_s << u"R0F"_s
         << u"Asiatic Russia: R0FK — отдельный позывной в файле стран; у позывного свои данные: CQ 40, ITU 75"_s;

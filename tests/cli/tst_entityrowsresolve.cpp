@@ -66,10 +66,6 @@ void TestEntityRowsResolve::sameAnswers_data()
 void TestEntityRowsResolve::sameAnswers()
 {
     QFETCH(QString, call);
-    if (call == u"BS7/S"_s)
-        QEXPECT_FAIL("BS7/S", "resolve still takes a key of the prefix table that holds a '/' for a leading part "
-                              "of the whole text typed",
-                     Continue);
     QCOMPARE(resolve(m_with, call.toUtf8()), resolve(m_without, call.toUtf8()));
 }
 
