@@ -330,6 +330,22 @@ cmp -s "$table" /usr/share/prefixbook/DXCC22.db || fail "$table is not the shipp
 passed "the table missing and the copy's names planted as links: dpkg-reconfigure copies the shipped table as prefixbook:prefixbook 664, nothing outside $home changes"
 as_member find "$home" -mindepth 1 -maxdepth 1 -type l -delete
 
+# A table of an older version, without the rows of the entities the country file lists by exact
+# calls only: the upgrade adds them though its country file is not newer, and changes nothing else.
+entity_only="SELECT count(*) FROM DXCC22 WHERE Prefix IN (SELECT Prefix FROM Entities WHERE EntityOnly)"
+[ "$(sql "$entity_only")" -gt 0 ] || fail "the shipped table has no rows of entities listed by exact calls only"
+rows_before=$(sql "SELECT count(*) FROM DXCC22")
+as_member sqlite3 -batch "$table" "DELETE FROM DXCC22 WHERE Prefix IN (SELECT Prefix FROM Entities WHERE EntityOnly);
+  DROP TABLE Entities; UPDATE DXCC22 SET F7 = 'the station''s own note' WHERE Prefix = 'LA'"
+version_before=$(sql "SELECT Version FROM CountryFileSource")
+reconfigure || { cat "$work/bounded.log" >&2; fail "dpkg-reconfigure on a table without the entity-only rows"; }
+[ "$(sql "SELECT count(*) FROM DXCC22")" = "$rows_before" ] ||
+  fail "the upgrade did not put back the entity-only rows: $(sql "SELECT count(*) FROM DXCC22") rows, $rows_before before"
+[ "$(sql "SELECT count(*) FROM DXCC22 WHERE Prefix = '3Y/B' AND Country = 'Bouvet'")" = 1 ] || fail "no row 3Y/B for Bouvet"
+[ "$(sql "SELECT F7 FROM DXCC22 WHERE Prefix = 'LA'")" = "the station's own note" ] || fail "the upgrade changed a note"
+[ "$(sql "SELECT Version FROM CountryFileSource")" = "$version_before" ] || fail "the upgrade changed the table's version"
+passed "an older table gets the rows of the entities listed by exact calls only at the upgrade, its note and version kept"
+
 # A member racing the copy: the moment a new file appears in the folder, a link to root's secret is
 # renamed over it, and DXCC22.db made a link to a folder prefixbook may write.
 for attempt in 1 2 3; do
