@@ -2,7 +2,24 @@
 #include "TableRules.h"
 
 #include "CallRules.h"
+#include "Error.h"
 #include "Table.h"
+
+namespace {
+
+// A file whose other tables cannot be read (one made into a view by hand, say) is still the
+// window's to show and search: by its prefixes alone, as a table without exact calls.
+std::unique_ptr<CallRules> readRules(const QString &fileName)
+{
+    try {
+        return CallRules::read(fileName);
+    } catch (const Error &error) {
+        qWarning("%s; the search goes by the prefixes alone", qUtf8Printable(error.message()));
+        return nullptr;
+    }
+}
+
+} // namespace
 
 TableRules::TableRules(Table *table) : QObject(table), m_table(table)
 {
@@ -21,7 +38,7 @@ void TableRules::load()
 {
     if (m_loading.valid())
         m_loading.wait();
-    m_loading = std::async(std::launch::async, [file = m_table->fileName()] { return CallRules::read(file); });
+    m_loading = std::async(std::launch::async, [file = m_table->fileName()] { return readRules(file); });
     m_current = true;
 }
 
@@ -32,15 +49,10 @@ const CallRules *TableRules::rules()
         return nullptr;
     if (m_loading.valid()) {
         std::future<std::unique_ptr<CallRules>> loading = std::move(m_loading);
-        try {
-            m_rules = loading.get();
-        } catch (...) {
-            m_current = false; // read again at the next search
-            throw;
-        }
+        m_rules = loading.get();
     }
     if (!m_current) {
-        m_rules = CallRules::read(m_table->fileName());
+        m_rules = readRules(m_table->fileName());
         m_current = true;
     }
     return m_rules.get();

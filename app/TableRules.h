@@ -20,7 +20,7 @@ public:
     // Starts reading the rules of the table just opened.
     void load();
     // The rules, waiting for their reading if it has not ended; nullptr for a table without exact
-    // calls or one that is not open. Throws Error when the file cannot be read.
+    // calls, one whose other tables cannot be read (said on standard error), or one not open.
     const CallRules *rules();
 
 private:
