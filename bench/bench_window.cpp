@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +42,22 @@ double medianMicroseconds(int runs, Work &&work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work(i);
+        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The same with an untimed step before each run.
+template<typename Setup, typename Work>
+double medianMicroseconds(int runs, Setup &&setup, Work &&work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setup();
         QElapsedTimer timer;
         timer.start();
         work(i);
@@ -87,22 +104,33 @@ const std::vector<RuleCase> ruleCases{
 void reportRuleCases(TForm1 &form, const CallRules *rules, int runs)
 {
     QString lastMessage;
-    int messages = 0;
     setMessageInterceptor([&](const MessageRequest &request) {
-        ++messages;
         lastMessage = request.text;
         return MessageButton::Ok;
     });
+    // Each search starts from the first record, so that the one found is made current and shown,
+    // as in the figure of Button1Click above. A case that takes more than 50 ms (a scan of the
+    // table) is run 11 times, not RUNS times.
     Table &table = *form.Table1;
+    const auto fromFirst = [&] {
+        table.first();
+        QCoreApplication::processEvents();
+    };
+    const auto timed = [&](auto &&work) {
+        const double first = medianMicroseconds(1, fromFirst, work);
+        const int times = first > 50000 ? std::min(runs, 11) : runs;
+        return std::pair{medianMicroseconds(times, fromFirst, work),
+                         times == runs ? QString() : u" (%1 runs)"_s.arg(times)};
+    };
     for (const RuleCase &rule : ruleCases) {
-        messages = 0;
-        const double median = medianMicroseconds(runs, [&](int) {
+        lastMessage.clear();
+        const auto [median, fewer] = timed([&](int) {
             form.Edit1->setText(rule.callsign);
             form.Button1Click(form.Button1);
             QCoreApplication::processEvents();
         });
-        QString what = rule.callsign + u" -> "_s;
-        if (messages > 0)
+        QString what = rule.callsign + fewer + u" -> "_s;
+        if (!lastMessage.isEmpty())
             what += u"message: "_s + lastMessage;
         else
             what += table.value(Schema::Field::Prefix).toString() + u' '
@@ -111,8 +139,9 @@ void reportRuleCases(TForm1 &form, const CallRules *rules, int runs)
     }
     TableRows rows(table);
     for (const RuleCase &rule : ruleCases) {
-        const double median = medianMicroseconds(runs, [&](int) { (void)CallAnswer::answer(rule.callsign, rows, rules); });
-        report(u"answer alone, "_s + QString::fromUtf8(rule.name), median, rule.callsign);
+        lastMessage.clear();
+        const auto [median, fewer] = timed([&](int) { (void)CallAnswer::answer(rule.callsign, rows, rules); });
+        report(u"answer alone, "_s + QString::fromUtf8(rule.name), median, rule.callsign + fewer);
     }
     setMessageInterceptor([](const MessageRequest &) { return MessageButton::Ok; });
 }
@@ -218,7 +247,7 @@ int main(int argc, char *argv[])
 
     // The country file's rules: read once as the window reads them, then a search along each rule.
     const QString fileName = folder + u'/' + Schema::FileName;
-    const int reads = std::min(runs, 21);
+    const int reads = std::min(runs, 11);
     std::unique_ptr<CallRules> rules = CallRules::read(fileName);
     if (!rules) {
         std::printf("no exact calls in the table: the search is the longest prefix alone\n");
