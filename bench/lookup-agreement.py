@@ -93,7 +93,7 @@ with tempfile.TemporaryDirectory() as work:
     before_table = os.path.join(work, "DXCC22.db")
     shutil.copy(table, before_table)
     with sqlite3.connect(before_table) as db:
-        db.execute("DROP TABLE ExactCalls")
+        db.execute("DROP TABLE IF EXISTS ExactCalls")
     results = []
     for name, calls in sets:
         resolved = run("resolve", table, calls)
