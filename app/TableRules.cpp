@@ -5,6 +5,8 @@
 #include "Error.h"
 #include "Table.h"
 
+#include <optional>
+
 namespace {
 
 // A file whose other tables cannot be read (one made into a view by hand, say) is still the
@@ -19,13 +21,35 @@ std::unique_ptr<CallRules> readRules(const QString &fileName)
     }
 }
 
+// The reading a RulesPreload started, until a TableRules takes it (the main thread's alone).
+struct Preloaded
+{
+    QString fileName;
+    std::future<std::unique_ptr<CallRules>> reading;
+};
+std::optional<Preloaded> preloaded;
+
 } // namespace
+
+RulesPreload::RulesPreload(const QString &tableName)
+{
+    const QString fileName = Table::fileNameFor(tableName);
+    preloaded.emplace(Preloaded{fileName, std::async(std::launch::async, [fileName] { return readRules(fileName); })});
+}
+
+RulesPreload::~RulesPreload()
+{
+    if (preloaded && preloaded->reading.valid())
+        preloaded->reading.wait();
+    preloaded.reset();
+}
 
 TableRules::TableRules(Table *table) : QObject(table), m_table(table)
 {
-    // An edit can add, change or remove a prefix: the rules are read again at the next search.
-    connect(table, &Table::committed, this, [this] { m_current = false; });
-    connect(table, &Table::rowsReset, this, [this] { m_current = false; });
+    // An edit, a deletion or a refresh can add, change or remove a prefix: the rules are read
+    // again at once, in the background, so that the next search finds them ready.
+    connect(table, &Table::committed, this, &TableRules::reload);
+    connect(table, &Table::rowsReset, this, &TableRules::reload);
 }
 
 TableRules::~TableRules()
@@ -38,8 +62,21 @@ void TableRules::load()
 {
     if (m_loading.valid())
         m_loading.wait();
-    m_loading = std::async(std::launch::async, [file = m_table->fileName()] { return readRules(file); });
-    m_current = true;
+    const QString fileName = m_table->fileName();
+    if (preloaded && preloaded->fileName == fileName) {
+        m_loading = std::move(preloaded->reading);
+        preloaded.reset();
+    } else {
+        m_loading = std::async(std::launch::async, [fileName] { return readRules(fileName); });
+    }
+    m_loaded = true;
+}
+
+void TableRules::reload()
+{
+    // Before the first load() the table is still being opened, and load() reads what it opened.
+    if (m_loaded && m_table->isActive())
+        load();
 }
 
 const CallRules *TableRules::rules()
@@ -50,10 +87,6 @@ const CallRules *TableRules::rules()
     if (m_loading.valid()) {
         std::future<std::unique_ptr<CallRules>> loading = std::move(m_loading);
         m_rules = loading.get();
-    }
-    if (!m_current) {
-        m_rules = readRules(m_table->fileName());
-        m_current = true;
     }
     return m_rules.get();
 }

@@ -10,6 +10,7 @@
 #include "Application.h"
 #include "TForm1.h"
 #include "TablePreload.h"
+#include "TableRules.h"
 #endif
 
 #include <QTimer>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
 #else
     const QString folder = Application::executableFolder();
     const TablePreload preload(TForm1::tableNameIn(folder));
+    const RulesPreload rules(TForm1::tableNameIn(folder));
     Application application(argc, argv);
     TForm1 window(folder);
 #endif

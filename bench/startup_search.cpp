@@ -10,6 +10,7 @@
 #include "MessageDialog.h"
 #include "TForm1.h"
 #include "TablePreload.h"
+#include "TableRules.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
 {
     const QString folder = Application::executableFolder();
     const TablePreload preload(TForm1::tableNameIn(folder));
+    const RulesPreload rules(TForm1::tableNameIn(folder));
     Application application(argc, argv);
     const QString callsign = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("KC4AAA");
     setMessageInterceptor([](const MessageRequest &request) {

@@ -44,6 +44,7 @@ private slots:
     void lookup_data() { window_data(); }
     void lookup();
     void tableWithoutTheEntityRowSaysSo();
+    void rulesFollowAnEdit();
 
 private:
     CountryFileTable m_table{Entities};
@@ -171,6 +172,26 @@ void TestForm1Rules::tableWithoutTheEntityRowSaysSo()
     const CliRun run({u"lookup"_s, u"--table"_s, table.path(), u"3Y0J"_s});
     QCOMPARE(run.out, u"3Y0J\t"_s + message + u'\n');
     QCOMPARE(run.exitCode, 1);
+}
+
+void TestForm1Rules::rulesFollowAnEdit()
+{
+    CountryFileTable table(Entities);
+    Shown shown;
+    TForm1 form(table.folder());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.Table1->locate(Schema::Field::Prefix, u"KH6"_s));
+    form.Table1->edit();
+    form.Table1->setValue(form.Table1->fieldIndex(Schema::Field::Country), u"Hawaii, Big Island"_s);
+    form.Table1->post();
+    form.Table1->first();
+
+    form.Edit1->setText(u"W1AW/KH6"_s);
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QCOMPARE(shown.messageTexts(), QStringList());
+    QCOMPARE(currentPrefix(form), u"KH6"_s);
+    QCOMPARE(form.Label2->text(), u"Hawaii, Big Island: W1AW/KH6 — работа с префиксом KH6"_s);
 }
 
 QTEST_MAIN(TestForm1Rules)
