@@ -117,7 +117,9 @@ CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const Ca
     case Rule::NotFound:
         return bySearch;
     case Rule::Prefix:
-        if (!entered.contains(u'/'))
+        // A plain call, and a key of the table typed whole (3Y/B, the row of an entity listed by
+        // exact calls only, which no rule decides for): the prefix search's row.
+        if (!entered.contains(u'/') || (longest && longest->size() == entered.size()))
             return bySearch;
         break;
     case Rule::Exact:

@@ -24,10 +24,10 @@ public:
 // Without the country file's rules (a table without exact calls) it is the prefix search of the
 // field, attempt for attempt (findPrefix): the longest of the text's first nine characters that is
 // a prefix of the table. With them, the rules of CallResolver decide for an exact call and for a
-// call with slashes; a plain call that is no exact call still gets the prefix search's row. The
-// row of the prefix that decided is shown when it is of the entity decided, else the prefix
-// search's row when it is, else the row the file names for the entity (its primary prefix), else
-// the entity's first row.
+// call with slashes; a plain call that is no exact call, and a key of the table typed whole, still
+// get the prefix search's row. The row of the prefix that decided is shown when it is of the
+// entity decided, else the prefix search's row when it is, else the row the file names for the
+// entity (its primary prefix), else the entity's first row.
 struct CallAnswer
 {
     enum class Kind { Found, NotFound, Maritime, Aeronautical, NoRow };

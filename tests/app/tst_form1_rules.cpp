@@ -58,6 +58,7 @@ void TestForm1Rules::window_data()
 
     QTest::newRow("plain call: the longest prefix") << u"ua9abc"_s << u"UA9"_s << QString();
     QTest::newRow("a prefix finds itself") << u"KH6"_s << u"KH6"_s << QString();
+    QTest::newRow("the row of an entity listed by exact calls only finds itself") << u"fo/c"_s << u"FO/C"_s << QString();
     QTest::newRow("exact call of an entity without prefixes") << u"3y0j"_s << u"3Y/B"_s << Bouvet;
     QTest::newRow("exact call with an operating suffix")
         << u"3Y0J/P"_s << u"3Y/B"_s << u"Bouvet: 3Y0J — отдельный позывной в файле стран, суффикс страну не меняет"_s;
