@@ -266,7 +266,8 @@ void TestCountryFile::entityOnlyRowKeepsTheEntitysPlace()
 {
     for (const QString &text : {csvFixture, datFixture}) {
         const CountryFile file = CountryFile::parse(text, u"fixture"_s);
-        const PrefixRecord *record = findRecord(file.records().records, u"3D2/C"_s);
+        const PrefixRecords records = file.records();
+        const PrefixRecord *record = findRecord(records.records, u"3D2/C"_s);
         QVERIFY(record);
         const Entity &conway = file.entities()[2];
         QCOMPARE(record->country, conway.name);
