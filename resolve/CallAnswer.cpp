@@ -96,7 +96,11 @@ int entityRow(const CallRules &rules, int32_t decided, int searched, const QStri
 
 CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const CallRules *rules)
 {
-    const std::optional<QString> longest = findPrefix(entered, [&](const QString &key) { return rows.find(key) >= 0; });
+    int searched = -1; // the prefix search's row
+    const std::optional<QString> longest = findPrefix(entered, [&](const QString &key) {
+        searched = rows.find(key);
+        return searched >= 0;
+    });
     CallAnswer bySearch;
     if (longest) {
         bySearch.kind = Kind::Found;
@@ -129,7 +133,6 @@ CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const Ca
     const CallResolver::Place place = rules->resolver().place(resolution.place);
     const QString entity = fromView(place.fields[PlaceField::Country].text);
     QString why = u"%1: %2"_s.arg(entity, ruleText(resolution, call, fromView(place.key)));
-    const int searched = longest ? rows.find(*longest) : -1;
     const int row = entityRow(*rules, resolution.place, searched, entity, rows);
     if (row < 0)
         return {Kind::NoRow, {}, why + u". В таблице нет строки этой страны: её добавит обновление таблицы"_s};
