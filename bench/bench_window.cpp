@@ -37,21 +37,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-template<typename Work>
-double medianMicroseconds(int runs, Work &&work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work(i);
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The same with an untimed step before each run.
+// The median time of work(i) over the runs, with an untimed setup() before each run.
 template<typename Setup, typename Work>
 double medianMicroseconds(int runs, Setup &&setup, Work &&work)
 {
@@ -65,6 +51,12 @@ double medianMicroseconds(int runs, Setup &&setup, Work &&work)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+template<typename Work>
+double medianMicroseconds(int runs, Work &&work)
+{
+    return medianMicroseconds(runs, [] {}, std::forward<Work>(work));
 }
 
 void report(const char *name, double value, double floor = 0)
