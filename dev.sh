@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up, builds and then starts prefixbook (`./dev.sh run`: only what the program needs), runs
-# every test (`./dev.sh test`: everything, the tests' tools included) or builds the Debian package
-# (`./dev.sh package`: prefixbook_VERSION_ARCH.deb in dist/).
+# every test (`./dev.sh test`: everything, the tests' tools included, as CI does), checks a change
+# quickly without root (`./dev.sh check`: build and every test but the package's) or builds the
+# Debian package (`./dev.sh package`: prefixbook_VERSION_ARCH.deb in dist/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,6 +33,12 @@ PACKAGE_PACKAGES=(
   debhelper dpkg-dev lintian appstream systemd
 )
 
+missing_packages() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
 install_missing() {
   local missing=()
   for p in "$@"; do
@@ -49,6 +56,10 @@ install_missing() {
 BUILD_DIR=${BUILD_DIR:-build}
 configure() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+# CI's builds and `check` stop at any compiler warning.
+configure_strict() {
+  configure -DPREFIXBOOK_WERROR=ON "$@"
 }
 compile() {
   cmake --build "$BUILD_DIR" --parallel "$(nproc)" "$@"
@@ -81,17 +92,31 @@ case "${1:-}" in
     compile --target prefixbook prefixbook-cli prefixbook_default_table
     exec "$BUILD_DIR/bin/prefixbook"
     ;;
+  check)
+    # A change checked in minutes, as any user: the build with warnings as errors, then the unit,
+    # window and system tests. Tests that need root or a missing tool skip; CI runs them all.
+    missing=$(missing_packages "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" | tr '\n' ' ')
+    if [ -n "$missing" ]; then
+      echo "missing packages: $missing" >&2
+      echo "install them once (apt-get install $missing), or run ./dev.sh test as root" >&2
+      exit 1
+    fi
+    configure_strict -DBUILD_TESTING=ON -DPREFIXBOOK_PACKAGE_TESTS=OFF
+    compile
+    cd "$BUILD_DIR"
+    exec ctest --output-on-failure --timeout 600 --label-exclude package
+    ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
     # Here every test runs: one that would skip for want of a right (to mount, to make a network
     # namespace) or a package fails instead, since CTest counts a skip as a pass.
     export PREFIXBOOK_REQUIRE_ALL_TESTS=1
-    configure -DBUILD_TESTING=ON
+    configure_strict -DBUILD_TESTING=ON -DPREFIXBOOK_PACKAGE_TESTS=ON
     compile
-    (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)
+    (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 --label-exclude package)
 
     # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    BUILD_DIR=build-sanitize configure -DBUILD_TESTING=ON -DPREFIXBOOK_SANITIZE=ON
+    BUILD_DIR=build-sanitize configure_strict -DBUILD_TESTING=ON -DPREFIXBOOK_SANITIZE=ON
     BUILD_DIR=build-sanitize compile
     (cd build-sanitize &&
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -104,7 +129,7 @@ case "${1:-}" in
     # what a run adds stays in a temporary folder. A crash, a hang (-timeout), a leak, memory beyond
     # libFuzzer's limit or a sanitizer report ends the run with an error.
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-      -DPREFIXBOOK_FUZZ=ON
+      -DPREFIXBOOK_FUZZ=ON -DPREFIXBOOK_WERROR=ON
     cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_search fuzz_adif fuzz_countryfile
     fuzz_work=$(mktemp -d)
     trap 'rm -rf "$fuzz_work"' EXIT
@@ -120,6 +145,10 @@ case "${1:-}" in
     fuzz fuzz_adif corpus_adif 1
     fuzz fuzz_countryfile corpus_countryfile 1
 
+    # The package's tests last (tests/package/CMakeLists.txt): they run `./dev.sh package-check`.
+    (cd "$BUILD_DIR" && ctest --output-on-failure --label-regex '^package$')
+    ;;
+  package-check)
     # The Debian package: built as `./dev.sh package` builds it and checked as Debian's tools check
     # it; built once more in another folder to the same bytes; then installed, used and purged.
     build_package build-package/out build-package/first
@@ -135,7 +164,7 @@ case "${1:-}" in
     ls dist/prefixbook_*.deb
     ;;
   *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|check|test|package" >&2
     exit 2
     ;;
 esac
