@@ -4,6 +4,7 @@
 // the same error) whether the log is read in one block or in blocks of a few bytes, and a filled
 // log that reads again with nothing left to fill.
 #include "AdifFiller.h"
+#include "AdifReport.h"
 #include "CallResolver.h"
 #include "CountryFile.h"
 #include "Error.h"
@@ -76,7 +77,8 @@ Filled fill(std::string &input, bool overwrite, size_t readBlock)
     AdifFiller &filler = overwrite ? *fixture().overwriter : *fixture().filler;
     filler.setReadBlock(readBlock);
     try {
-        filler.fill(log, u"fuzz.adi"_s, [&](std::string_view piece) { filled.log.append(piece); }, filled.report);
+        filler.fill(log, u"fuzz.adi"_s, [&](std::string_view piece) { filled.log.append(piece); },
+                    [&](const FillEvent &event) { AdifReport::appendLine(filled.report, event); });
     } catch (const Error &error) {
         filled.error = error.message();
         filled.log.clear(); // what was written by then is no whole log

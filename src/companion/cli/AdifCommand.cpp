@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "AdifFiller.h"
+#include "AdifReport.h"
 #include "CallResolver.h"
 #include "CommandLine.h"
 #include "Commands.h"
@@ -114,8 +115,9 @@ int adifCommand(const CommandContext &context)
         AdifFiller filler(resolver, overwrite);
         std::string report;
         clearUpperVectorState();
-        const AdifFiller::Summary summary =
-            filler.fill(log.stream(), inName, [&](std::string_view piece) { filled->write(piece); }, report);
+        const AdifFiller::Summary summary = filler.fill(
+            log.stream(), inName, [&](std::string_view piece) { filled->write(piece); },
+            [&](const FillEvent &event) { AdifReport::appendLine(report, event); });
         filled->finish();
         if (reportOutput) {
             reportOutput->write(report);
@@ -134,7 +136,7 @@ int adifCommand(const CommandContext &context)
         }
         if (!reportOutput)
             err << QString::fromUtf8(report.data(), qsizetype(report.size()));
-        err << summary.text() << '\n';
+        err << AdifReport::summary(summary) << '\n';
         err.flush();
         return summary.complete() ? Done : Unanswered;
     } catch (const Error &e) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CountryFile.h"
+#include "PrefixRecords.h"
 
 #include <QString>
 

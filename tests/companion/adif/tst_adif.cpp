@@ -3,6 +3,7 @@
 // summary, the malformed logs it refuses without leaving an output behind, and what its outputs
 // leave of the files that were there, through redirections and interruptions.
 #include "AdifFiller.h"
+#include "AdifReport.h"
 #include "CallResolver.h"
 #include "CliRun.h"
 #include "Error.h"
@@ -559,8 +560,9 @@ void TestAdif::anyCutBetweenReadsGivesTheSameLog()
         std::string report;
         QString result;
         try {
-            result = filler.fill(in, u"log"_s, [&](std::string_view piece) { output.append(piece.data(), qsizetype(piece.size())); }, report)
-                         .text();
+            result = AdifReport::summary(filler.fill(
+                in, u"log"_s, [&](std::string_view piece) { output.append(piece.data(), qsizetype(piece.size())); },
+                [&](const FillEvent &event) { AdifReport::appendLine(report, event); }));
         } catch (const Error &error) {
             result = error.message();
             output.clear();
