@@ -4,6 +4,7 @@
 
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TablePath.h"
 #include "TablePreload.h"
 
 #include <QDir>
@@ -40,35 +41,7 @@ QString Table::tableName() const
 
 QString Table::fileName() const
 {
-    return fileNameFor(d->tableName);
-}
-
-QString Table::fileNameFor(const QString &tableName)
-{
-    if (tableName.endsWith(u".db"_s, Qt::CaseInsensitive))
-        return tableName;
-    return tableName + u".db"_s;
-}
-
-QString Table::tableNameIn(const QString &fileName)
-{
-    return QFileInfo(fileName).completeBaseName();
-}
-
-bool Table::isWritablePath(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
-QString Table::realFile(const QString &fileName)
-{
-    QFileInfo file(fileName);
-    if (!file.isSymLink())
-        return fileName;
-    for (int links = 0; file.isSymLink() && links < 40; ++links) // 40: the kernel's own limit
-        file.setFile(file.symLinkTarget());
-    return file.absoluteFilePath();
+    return TablePath::fileNameFor(d->tableName);
 }
 
 void Table::open()

@@ -40,16 +40,7 @@ public:
     // path plus ".db", the table inside it is named by the last path component. Only while closed.
     void setTableName(const QString &name);
     QString tableName() const;
-    QString fileName() const; // the database file that open() reads
-    static QString fileNameFor(const QString &tableName); // the same for any table name
-    // The table a file of this name holds: "DXCC22.db" holds "DXCC22", "my.prefixes.db" "my.prefixes".
-    static QString tableNameIn(const QString &fileName);
-    // Whether a file or folder may be written to: its write bits count even for an administrator,
-    // who passes every permission check, so that a table made read-only stays so for everyone.
-    static bool isWritablePath(const QString &path);
-    // The file that fileName is, behind any symbolic links, as an absolute path: the file that is
-    // written and whose folder holds the journal. fileName itself when it is no link.
-    static QString realFile(const QString &fileName);
+    QString fileName() const; // the database file that open() reads (TablePath::fileNameFor)
 
     void open();
     void close(); // drops a pending edit or insert

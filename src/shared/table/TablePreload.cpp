@@ -7,6 +7,7 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableConnection.h"
+#include "TablePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ void Table::Private::readFile()
                 QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
     }
     const QFileInfo info(fileName);
-    sqlName = quotedIdentifier(Table::tableNameIn(fileName));
+    sqlName = quotedIdentifier(TablePath::tableNameIn(fileName));
 
     if (!info.exists() || !info.isFile()) {
         // Never create an empty table where the user's table should be.
@@ -34,8 +35,8 @@ void Table::Private::readFile()
     }
     // Through a symbolic link the file and the folder that take a change (and its journal) are the
     // real file's, not the link's.
-    const QFileInfo real(Table::realFile(fileName));
-    readOnly = !Table::isWritablePath(real.filePath()) || !Table::isWritablePath(real.absolutePath());
+    const QFileInfo real(TablePath::realFile(fileName));
+    readOnly = !TablePath::isWritable(real.filePath()) || !TablePath::isWritable(real.absolutePath());
 
     // One thread at a time uses the connection (a preload hands it over once it is done with
     // it): SQLite's own locking would only cost time.
@@ -71,7 +72,7 @@ void Table::Private::adopt(Private &&reading)
 void Table::Private::loadFields()
 {
     // This first read also tells a file that is not an SQLite database.
-    const QString wanted = Table::tableNameIn(fileName);
+    const QString wanted = TablePath::tableNameIn(fileName);
     const QString stored = storedTableName(*db, wanted);
     if (stored.isEmpty()) {
         const QString kind = schemaObjectKind(*db, wanted);
@@ -158,7 +159,7 @@ std::vector<TablePreload::Reading *> untakenPreloads;
 
 TablePreload::TablePreload(const QString &tableName) : m_reading(std::make_unique<Reading>())
 {
-    m_reading->fileName = Table::fileNameFor(tableName);
+    m_reading->fileName = TablePath::fileNameFor(tableName);
     m_reading->result = std::async(std::launch::async, [fileName = m_reading->fileName] {
         auto reading = std::make_unique<Table::Private>(nullptr);
         reading->fileName = fileName;

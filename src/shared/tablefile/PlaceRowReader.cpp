@@ -7,7 +7,7 @@
 #include "SqlValue.h"
 #include "TableColumns.h"
 #include "TableFile.h"
-#include "Table.h"
+#include "TablePath.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -73,7 +73,7 @@ const QString &PlaceField::name(Index field)
     return names[field];
 }
 
-PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(Table::fileNameFor(tableArgument))
+PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(TablePath::fileNameFor(tableArgument))
 {
     // One thread reads it: SQLite's own mutexes would only cost time.
     m_db = std::make_unique<SQLite::Database>(
