@@ -16,10 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Table::Table(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
-{
-    setObjectName(u"Table1"_s);
-}
+Table::Table(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
 
 Table::~Table()
 {

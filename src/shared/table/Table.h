@@ -28,7 +28,9 @@ enum class DatasetState {
 // While a record is being inserted, it occupies a row of its own at insertRow(), so
 // rowCount() is recordCount() + 1 and the stored rows from there on move down by one.
 //
-// Every operation that fails throws Error with the text the user is shown.
+// Every operation that fails throws Error with the text the user is shown. The table's own
+// errors (a closed dataset, a missing field, ...) begin with its object name and ": " when it has
+// one, as the window's "Table1: ..."; an unnamed table's do not.
 class Table : public QObject
 {
     Q_OBJECT
@@ -54,7 +56,7 @@ public:
 
     const QVector<Field> &fields() const;
     int fieldIndex(const QString &name) const; // -1 when there is no such field (case-insensitive)
-    const Field &fieldByName(const QString &name) const; // throws "Table1: Field 'X' not found"
+    const Field &fieldByName(const QString &name) const; // throws "Field 'X' not found", named
 
     // Navigation. Each first settles a pending record: saves it when changed, drops it otherwise.
     int recordCount() const; // stored records

@@ -224,6 +224,7 @@ void TestTable::errorTexts_data()
     QTest::newRow("rename open") << u"rename-open"_s << u"Table1: Cannot perform this operation on an open dataset"_s;
     QTest::newRow("post browsing") << u"post-browse"_s << u"Table1: Dataset not in edit or insert mode"_s;
     QTest::newRow("no such table") << u"no-table"_s << u"no such table: DXCC22"_s;
+    QTest::newRow("unnamed closed") << u"unnamed-closed"_s << u"Cannot perform this operation on a closed dataset"_s;
 }
 
 void TestTable::errorTexts()
@@ -232,9 +233,13 @@ void TestTable::errorTexts()
     QFETCH(QString, expected);
     Fixture fixture;
     Table table;
+    if (operation != u"unnamed-closed"_s)
+        table.setObjectName(u"Table1"_s); // as the window's form names it
     table.setTableName(fixture.tableName());
     QString text;
-    if (operation == u"locate-closed"_s) {
+    if (operation == u"unnamed-closed"_s) {
+        text = message([&] { table.next(); }); // a library table has no name of its own to put first
+    } else if (operation == u"locate-closed"_s) {
         text = message([&] { table.locate(Schema::Field::Prefix, u"UA"_s); });
     } else if (operation == u"next-closed"_s) {
         text = message([&] { table.next(); });
@@ -583,7 +588,7 @@ void TestTable::deleteRecord()
         table.deleteRecord();
     QCOMPARE(table.currentRow(), -1);
     QVERIFY(table.bof() && table.eof());
-    QCOMPARE(message([&] { table.deleteRecord(); }), u"Table1: Cannot perform this operation on an empty dataset"_s);
+    QCOMPARE(message([&] { table.deleteRecord(); }), u"Cannot perform this operation on an empty dataset"_s);
     table.edit(); // an empty table inserts instead
     QCOMPARE(table.state(), DatasetState::Insert);
 }
@@ -742,7 +747,7 @@ void TestTable::readOnlyFileRefusesChanges()
     QVERIFY(table.isReadOnly());
     QVERIFY(!table.canModify());
     QVERIFY(table.locate(Schema::Field::Prefix, u"ua3"_s));
-    const QString refused = u"Table1: Cannot modify a read-only dataset"_s;
+    const QString refused = u"Cannot modify a read-only dataset"_s;
     QCOMPARE(message([&] { table.edit(); }), refused);
     QCOMPARE(message([&] { table.insert(); }), refused);
     QCOMPARE(message([&] { table.deleteRecord(); }), refused);
@@ -893,6 +898,7 @@ void TestTable::fileRemovedReplacedOrMadeReadOnly()
 {
     Fixture fixture;
     Table table;
+    table.setObjectName(u"Table1"_s); // as the window's form names it
     fixture.open(table);
 
     // Made read-only while open: the save is refused, the typing kept.
