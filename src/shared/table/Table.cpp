@@ -6,6 +6,7 @@
 #include "SqlValue.h"
 #include "TablePath.h"
 #include "TablePreload.h"
+#include "TableSql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,17 +241,11 @@ void Table::Private::post()
     RowId rowid = 0;
     guarded([&] {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        QStringList names;
+        for (int i : std::as_const(changed))
+            names.append(fields[i].name);
         if (wasInsert) {
-            QStringList names, marks;
-            for (int i : std::as_const(changed)) {
-                names.append(quotedIdentifier(fields[i].name));
-                marks.append(u"?"_s);
-            }
-            const QString sql = changed.isEmpty()
-                                    ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(sqlName)
-                                    : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(sqlName, names.join(u", "_s),
-                                                                              marks.join(u", "_s));
-            SQLite::Statement insert(*db, utf8(sql));
+            SQLite::Statement insert(*db, utf8(TableSql::insert(storedName, names)));
             for (int k = 0; k < changed.size(); ++k)
                 bindValue(insert, k + 1, buffer[changed[k]]);
             insert.exec();
@@ -258,10 +253,7 @@ void Table::Private::post()
         } else {
             rowid = *rowidAt(current);
             if (!changed.isEmpty()) {
-                QStringList sets;
-                for (int i : std::as_const(changed))
-                    sets.append(quotedIdentifier(fields[i].name) + u" = ?"_s);
-                SQLite::Statement update(*db, utf8(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(sqlName, sets.join(u", "_s))));
+                SQLite::Statement update(*db, utf8(TableSql::update(storedName, names, TableSql::RowId)));
                 for (int k = 0; k < changed.size(); ++k)
                     bindValue(update, k + 1, buffer[changed[k]]);
                 update.bind(int(changed.size()) + 1, static_cast<int64_t>(rowid));
@@ -573,7 +565,7 @@ void Table::deleteRecord()
     const RowId rowid = *d->rowidAt(d->current);
     d->guarded([&] {
         SQLite::Transaction transaction(*d->db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement remove(*d->db, utf8(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(d->sqlName)));
+        SQLite::Statement remove(*d->db, utf8(TableSql::remove(d->storedName, TableSql::RowId)));
         remove.bind(1, static_cast<int64_t>(rowid));
         remove.exec();
         transaction.commit();

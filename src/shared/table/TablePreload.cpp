@@ -8,6 +8,7 @@
 #include "SqlValue.h"
 #include "TableConnection.h"
 #include "TablePath.h"
+#include "TableSql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,13 +49,16 @@ void Table::Private::readFile()
     // Nothing is written into a file that holds triggers or views, which the programs never make:
     // it is shown and searched as a read-only file is.
     readOnly = readOnly || triggersAndViews(*db) > 0;
-    selectRecord = std::make_unique<SQLite::Statement>(
-        *db, utf8(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList, sqlName)));
+    QStringList names;
+    for (const Field &field : std::as_const(fields))
+        names.append(field.name);
+    selectRecord = std::make_unique<SQLite::Statement>(*db, utf8(TableSql::selectRow(storedName, names, TableSql::RowId)));
     loadOrder();
 }
 
 void Table::Private::adopt(Private &&reading)
 {
+    storedName = std::move(reading.storedName);
     sqlName = std::move(reading.sqlName);
     readOnly = reading.readOnly;
     db = std::move(reading.db);
@@ -63,7 +67,6 @@ void Table::Private::adopt(Private &&reading)
     fields = std::move(reading.fields);
     orderFields = std::move(reading.orderFields);
     rowidOrder = reading.rowidOrder;
-    columnList = std::move(reading.columnList);
     orderBy = std::move(reading.orderBy);
     order = std::move(reading.order);
     cache.clear();
@@ -79,6 +82,7 @@ void Table::Private::loadFields()
         throw Error(u"%1\nFile: %2"_s.arg(kind.isEmpty() ? u"no such table: %1"_s.arg(wanted) : notATableText(wanted, kind),
                                           QDir::toNativeSeparators(fileName)));
     }
+    storedName = stored;
     sqlName = quotedIdentifier(stored);
 
     fields.clear();
@@ -105,10 +109,6 @@ void Table::Private::loadFields()
     if (rowidOrder && !orderFields.isEmpty())
         fields[orderFields.first()].required = false;
 
-    QStringList columns;
-    for (const Field &field : std::as_const(fields))
-        columns.append(quotedIdentifier(field.name));
-    columnList = columns.join(u", "_s);
     QStringList orderColumns;
     if (!rowidOrder)
         for (int field : std::as_const(orderFields))

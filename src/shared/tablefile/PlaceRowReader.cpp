@@ -6,6 +6,7 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "TableSql.h"
 #include "TableFile.h"
 #include "TablePath.h"
 
@@ -173,9 +174,8 @@ std::vector<std::pair<std::string, std::string>> PlaceRowReader::entityRows() co
     if (!hasTable(Schema::EntityTable))
         return rows;
     try {
-        SQLite::Statement select(*m_db, utf8(u"SELECT %1, %2 FROM %3"_s.arg(quotedIdentifier(Schema::EntityField::Country),
-                                                                            quotedIdentifier(Schema::EntityField::Prefix),
-                                                                            quotedIdentifier(Schema::EntityTable))));
+        SQLite::Statement select(*m_db, utf8(TableSql::select(Schema::EntityTable, {Schema::EntityField::Country,
+                                                                                   Schema::EntityField::Prefix})));
         while (select.executeStep())
             rows.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
     } catch (const SQLite::Exception &error) {

@@ -142,6 +142,7 @@ private slots:
     void typedTextIsCheckedAgainstFieldType_data();
     void typedTextIsCheckedAgainstFieldType();
     void readOnlyFileRefusesChanges();
+    void oddColumnNamesAreStillNames();
     void tableBehindALink();
     void refreshSeesOtherProgramsChanges();
     void tableWithoutPrimaryKeyKeepsRowOrder();
@@ -807,6 +808,31 @@ void TestTable::refreshSeesOtherProgramsChanges()
 
     fixture.exec("DELETE FROM DXCC22 WHERE Prefix = 'A4'");
     QCOMPARE(message([&] { table.edit(); }), u"The record was deleted by another user"_s);
+}
+
+void TestTable::oddColumnNamesAreStillNames()
+{
+    // A quote or a "%1" in a column's name must reach SQLite as part of the name, in every
+    // statement that saves: insert, update and delete.
+    Fixture fixture(R"(CREATE TABLE DXCC22 (Prefix TEXT PRIMARY KEY, "say ""hi""" TEXT, "Note %1" TEXT))", false);
+    fixture.exec(R"(INSERT INTO DXCC22 VALUES ('A', 'x', 'y'), ('B', 'x', 'y'))");
+    Table table;
+    fixture.open(table);
+    table.insert();
+    table.setText(0, u"C"_s);
+    table.setText(1, u"quoted"_s);
+    table.setText(2, u"percent"_s);
+    table.post();
+    QVERIFY(table.locate(Schema::Field::Prefix, u"A"_s));
+    table.edit();
+    table.setText(1, u"edited"_s);
+    table.setText(2, u"edited too"_s);
+    table.post();
+    QVERIFY(table.locate(Schema::Field::Prefix, u"B"_s));
+    table.deleteRecord();
+    QCOMPARE(fixture.stored(uR"(SELECT group_concat(Prefix || '=' || "say ""hi""" || '/' || "Note %1", ' ') FROM DXCC22)"_s)
+                 .toString(),
+             u"A=edited/edited too C=quoted/percent"_s);
 }
 
 void TestTable::tableWithoutPrimaryKeyKeepsRowOrder()
