@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DBGrid.h"
 #include "GridAccessible.h"
+#include "DeleteConfirmation.h"
 #include "GridHeaders.h"
-#include "MessageDialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -528,8 +528,7 @@ void DBGrid::deleteCurrentRecord()
     Table *t = table();
     if (!t || !t->canModify() || t->isEmpty())
         return;
-    if (showMessage(MessageType::Confirmation, u"Delete record?"_s, {MessageButton::Ok, MessageButton::Cancel}, this)
-        != MessageButton::Ok)
+    if (!confirmRecordDeletion(this))
         return;
     m_link->run([&] { t->deleteRecord(); });
 }
