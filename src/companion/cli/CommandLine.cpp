@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 
 #include "Schema.h"
-#include "Table.h"
+#include "TablePath.h"
 #include "TextEscape.h"
 
 #include "Error.h"
@@ -294,9 +294,9 @@ QString tableFile(const QString &argument, const QString &programDir)
     const QString suffix = QFileInfo(argument).suffix();
     if (!suffix.isEmpty() && suffix.compare(u"db"_s, Qt::CaseInsensitive) != 0)
         throw Error(u"%1: not a table file: a table file's name ends in .db"_s.arg(argument));
-    const QString fileName = Table::fileNameFor(argument);
+    const QString fileName = TablePath::fileNameFor(argument);
     // The file's own table would be one of those beside it, or one of SQLite's.
-    const QString name = Table::tableNameIn(fileName);
+    const QString name = TablePath::tableNameIn(fileName);
     if (name.compare(Schema::ExactCallTable, Qt::CaseInsensitive) == 0
         || name.compare(Schema::EntityTable, Qt::CaseInsensitive) == 0
         || name.compare(Schema::SourceTable, Qt::CaseInsensitive) == 0

@@ -32,7 +32,6 @@ int lookupCommand(const CommandContext &context)
                 .requireKey(fileName, Schema::Field::Prefix);
         }
         Table table;
-        table.setObjectName(QString());
         table.setTableName(fileName);
         table.open();
         // The country file's rules, when the file holds its exact calls.

@@ -4,7 +4,7 @@
 #include "Error.h"
 #include "InterruptCleanup.h"
 #include "ReplacementFile.h"
-#include "Table.h"
+#include "TablePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,7 +244,7 @@ FileIdentity FileIdentity::ofName(const QString &fileName)
         identity.m_device = status.st_dev;
         identity.m_inode = status.st_ino;
     } else if (errno == ENOENT) {
-        const QFileInfo target(Table::realFile(fileName));
+        const QFileInfo target(TablePath::realFile(fileName));
         const QString folder = target.absoluteDir().canonicalPath();
         identity.m_known = !folder.isEmpty();
         identity.m_newPath = folder + u'/' + target.fileName();
@@ -285,7 +285,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString &fileName, std::FILE 
             return std::make_unique<AppendedOutput>(standardOutput, status.st_size, what);
         return std::make_unique<HeldOutput>(standardOutput, QString());
     }
-    const QString target = Table::realFile(fileName);
+    const QString target = TablePath::realFile(fileName);
     if (::stat(native(target).constData(), &status) != 0) {
         if (errno != ENOENT)
             throw Error(u"%1: %2"_s.arg(fileName, qt_error_string(errno)));
@@ -294,7 +294,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const QString &fileName, std::FILE 
     if (S_ISREG(status.st_mode)) {
         // A file that may not be written stays as it is, as a read-only table does, even though
         // a rename in its folder could put another in its place.
-        if (!Table::isWritablePath(target))
+        if (!TablePath::isWritable(target))
             throw Error(u"%1: the file is read-only"_s.arg(fileName));
         return std::make_unique<ReplacingOutput>(fileName, target, &status);
     }

@@ -6,7 +6,7 @@
 #include "RefreshPlanner.h"
 #include "ReplacementFile.h"
 #include "Schema.h"
-#include "Table.h"
+#include "TablePath.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 
@@ -147,7 +147,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             }
         }
         const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
-                                 .arg(Table::tableNameIn(table))
+                                 .arg(TablePath::tableNameIn(table))
                                  .arg(records.records.size())
                                  .arg(records.entityCount().entities())
                                  .arg(records.exactCalls.size());

@@ -6,7 +6,7 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
-#include "Table.h"
+#include "TablePath.h"
 #include "TableFile.h"
 #include "TableSql.h"
 
@@ -151,7 +151,7 @@ void TableWriter::create(const QString &fileName, const QList<PrefixRecord> &pre
                          const QList<PrefixRecord> &exactCalls, const QList<EntityRow> &entityRows,
                          const std::optional<Provenance> &provenance, const Progress &progress)
 {
-    const QString table = Table::tableNameIn(fileName);
+    const QString table = TablePath::tableNameIn(fileName);
     if (table.isEmpty())
         throw Error(u"%1: the file name gives no table name"_s.arg(fileName));
 

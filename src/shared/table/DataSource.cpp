@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DataSource.h"
 
-DataSource::DataSource(QObject *parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("DataSource1"));
-}
+DataSource::DataSource(QObject *parent) : QObject(parent) {}
 
 void DataSource::setDataSet(Table *table)
 {

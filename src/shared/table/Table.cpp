@@ -4,7 +4,9 @@
 
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
+#include "TablePath.h"
 #include "TablePreload.h"
+#include "TableSql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,10 +17,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Table::Table(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
-{
-    setObjectName(u"Table1"_s);
-}
+Table::Table(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
 
 Table::~Table()
 {
@@ -40,35 +39,7 @@ QString Table::tableName() const
 
 QString Table::fileName() const
 {
-    return fileNameFor(d->tableName);
-}
-
-QString Table::fileNameFor(const QString &tableName)
-{
-    if (tableName.endsWith(u".db"_s, Qt::CaseInsensitive))
-        return tableName;
-    return tableName + u".db"_s;
-}
-
-QString Table::tableNameIn(const QString &fileName)
-{
-    return QFileInfo(fileName).completeBaseName();
-}
-
-bool Table::isWritablePath(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-}
-
-QString Table::realFile(const QString &fileName)
-{
-    QFileInfo file(fileName);
-    if (!file.isSymLink())
-        return fileName;
-    for (int links = 0; file.isSymLink() && links < 40; ++links) // 40: the kernel's own limit
-        file.setFile(file.symLinkTarget());
-    return file.absoluteFilePath();
+    return TablePath::fileNameFor(d->tableName);
 }
 
 void Table::open()
@@ -270,17 +241,11 @@ void Table::Private::post()
     RowId rowid = 0;
     guarded([&] {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        QStringList names;
+        for (int i : std::as_const(changed))
+            names.append(fields[i].name);
         if (wasInsert) {
-            QStringList names, marks;
-            for (int i : std::as_const(changed)) {
-                names.append(quotedIdentifier(fields[i].name));
-                marks.append(u"?"_s);
-            }
-            const QString sql = changed.isEmpty()
-                                    ? u"INSERT INTO %1 DEFAULT VALUES"_s.arg(sqlName)
-                                    : u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(sqlName, names.join(u", "_s),
-                                                                              marks.join(u", "_s));
-            SQLite::Statement insert(*db, utf8(sql));
+            SQLite::Statement insert(*db, utf8(TableSql::insert(storedName, names)));
             for (int k = 0; k < changed.size(); ++k)
                 bindValue(insert, k + 1, buffer[changed[k]]);
             insert.exec();
@@ -288,10 +253,7 @@ void Table::Private::post()
         } else {
             rowid = *rowidAt(current);
             if (!changed.isEmpty()) {
-                QStringList sets;
-                for (int i : std::as_const(changed))
-                    sets.append(quotedIdentifier(fields[i].name) + u" = ?"_s);
-                SQLite::Statement update(*db, utf8(u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(sqlName, sets.join(u", "_s))));
+                SQLite::Statement update(*db, utf8(TableSql::update(storedName, names, TableSql::RowId)));
                 for (int k = 0; k < changed.size(); ++k)
                     bindValue(update, k + 1, buffer[changed[k]]);
                 update.bind(int(changed.size()) + 1, static_cast<int64_t>(rowid));
@@ -603,7 +565,7 @@ void Table::deleteRecord()
     const RowId rowid = *d->rowidAt(d->current);
     d->guarded([&] {
         SQLite::Transaction transaction(*d->db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement remove(*d->db, utf8(u"DELETE FROM %1 WHERE rowid = ?"_s.arg(d->sqlName)));
+        SQLite::Statement remove(*d->db, utf8(TableSql::remove(d->storedName, TableSql::RowId)));
         remove.bind(1, static_cast<int64_t>(rowid));
         remove.exec();
         transaction.commit();

@@ -28,7 +28,9 @@ enum class DatasetState {
 // While a record is being inserted, it occupies a row of its own at insertRow(), so
 // rowCount() is recordCount() + 1 and the stored rows from there on move down by one.
 //
-// Every operation that fails throws Error with the text the user is shown.
+// Every operation that fails throws Error with the text the user is shown. The table's own
+// errors (a closed dataset, a missing field, ...) begin with its object name and ": " when it has
+// one, as the window's "Table1: ..."; an unnamed table's do not.
 class Table : public QObject
 {
     Q_OBJECT
@@ -40,16 +42,7 @@ public:
     // path plus ".db", the table inside it is named by the last path component. Only while closed.
     void setTableName(const QString &name);
     QString tableName() const;
-    QString fileName() const; // the database file that open() reads
-    static QString fileNameFor(const QString &tableName); // the same for any table name
-    // The table a file of this name holds: "DXCC22.db" holds "DXCC22", "my.prefixes.db" "my.prefixes".
-    static QString tableNameIn(const QString &fileName);
-    // Whether a file or folder may be written to: its write bits count even for an administrator,
-    // who passes every permission check, so that a table made read-only stays so for everyone.
-    static bool isWritablePath(const QString &path);
-    // The file that fileName is, behind any symbolic links, as an absolute path: the file that is
-    // written and whose folder holds the journal. fileName itself when it is no link.
-    static QString realFile(const QString &fileName);
+    QString fileName() const; // the database file that open() reads (TablePath::fileNameFor)
 
     void open();
     void close(); // drops a pending edit or insert
@@ -63,7 +56,7 @@ public:
 
     const QVector<Field> &fields() const;
     int fieldIndex(const QString &name) const; // -1 when there is no such field (case-insensitive)
-    const Field &fieldByName(const QString &name) const; // throws "Table1: Field 'X' not found"
+    const Field &fieldByName(const QString &name) const; // throws "Field 'X' not found", named
 
     // Navigation. Each first settles a pending record: saves it when changed, drops it otherwise.
     int recordCount() const; // stored records

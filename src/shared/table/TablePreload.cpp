@@ -7,6 +7,8 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableConnection.h"
+#include "TablePath.h"
+#include "TableSql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +28,7 @@ void Table::Private::readFile()
                 QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
     }
     const QFileInfo info(fileName);
-    sqlName = quotedIdentifier(Table::tableNameIn(fileName));
+    sqlName = quotedIdentifier(TablePath::tableNameIn(fileName));
 
     if (!info.exists() || !info.isFile()) {
         // Never create an empty table where the user's table should be.
@@ -34,8 +36,8 @@ void Table::Private::readFile()
     }
     // Through a symbolic link the file and the folder that take a change (and its journal) are the
     // real file's, not the link's.
-    const QFileInfo real(Table::realFile(fileName));
-    readOnly = !Table::isWritablePath(real.filePath()) || !Table::isWritablePath(real.absolutePath());
+    const QFileInfo real(TablePath::realFile(fileName));
+    readOnly = !TablePath::isWritable(real.filePath()) || !TablePath::isWritable(real.absolutePath());
 
     // One thread at a time uses the connection (a preload hands it over once it is done with
     // it): SQLite's own locking would only cost time.
@@ -47,13 +49,16 @@ void Table::Private::readFile()
     // Nothing is written into a file that holds triggers or views, which the programs never make:
     // it is shown and searched as a read-only file is.
     readOnly = readOnly || triggersAndViews(*db) > 0;
-    selectRecord = std::make_unique<SQLite::Statement>(
-        *db, utf8(u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(columnList, sqlName)));
+    QStringList names;
+    for (const Field &field : std::as_const(fields))
+        names.append(field.name);
+    selectRecord = std::make_unique<SQLite::Statement>(*db, utf8(TableSql::selectRow(storedName, names, TableSql::RowId)));
     loadOrder();
 }
 
 void Table::Private::adopt(Private &&reading)
 {
+    storedName = std::move(reading.storedName);
     sqlName = std::move(reading.sqlName);
     readOnly = reading.readOnly;
     db = std::move(reading.db);
@@ -62,7 +67,6 @@ void Table::Private::adopt(Private &&reading)
     fields = std::move(reading.fields);
     orderFields = std::move(reading.orderFields);
     rowidOrder = reading.rowidOrder;
-    columnList = std::move(reading.columnList);
     orderBy = std::move(reading.orderBy);
     order = std::move(reading.order);
     cache.clear();
@@ -71,13 +75,14 @@ void Table::Private::adopt(Private &&reading)
 void Table::Private::loadFields()
 {
     // This first read also tells a file that is not an SQLite database.
-    const QString wanted = Table::tableNameIn(fileName);
+    const QString wanted = TablePath::tableNameIn(fileName);
     const QString stored = storedTableName(*db, wanted);
     if (stored.isEmpty()) {
         const QString kind = schemaObjectKind(*db, wanted);
         throw Error(u"%1\nFile: %2"_s.arg(kind.isEmpty() ? u"no such table: %1"_s.arg(wanted) : notATableText(wanted, kind),
                                           QDir::toNativeSeparators(fileName)));
     }
+    storedName = stored;
     sqlName = quotedIdentifier(stored);
 
     fields.clear();
@@ -104,10 +109,6 @@ void Table::Private::loadFields()
     if (rowidOrder && !orderFields.isEmpty())
         fields[orderFields.first()].required = false;
 
-    QStringList columns;
-    for (const Field &field : std::as_const(fields))
-        columns.append(quotedIdentifier(field.name));
-    columnList = columns.join(u", "_s);
     QStringList orderColumns;
     if (!rowidOrder)
         for (int field : std::as_const(orderFields))
@@ -158,7 +159,7 @@ std::vector<TablePreload::Reading *> untakenPreloads;
 
 TablePreload::TablePreload(const QString &tableName) : m_reading(std::make_unique<Reading>())
 {
-    m_reading->fileName = Table::fileNameFor(tableName);
+    m_reading->fileName = TablePath::fileNameFor(tableName);
     m_reading->result = std::async(std::launch::async, [fileName = m_reading->fileName] {
         auto reading = std::make_unique<Table::Private>(nullptr);
         reading->fileName = fileName;

@@ -32,14 +32,14 @@ public:
     Table *q;
     QString tableName;
     QString fileName;
-    QString sqlName; // the quoted name of the table inside the file
+    QString storedName; // the name of the table inside the file, as the file spells it
+    QString sqlName;    // the same quoted
     std::unique_ptr<SQLite::Database> db;
     std::unique_ptr<SQLite::Statement> selectRecord;
     mutable QHash<QString, std::shared_ptr<SQLite::Statement>> statements; // prepared once, by SQL text
     bool readOnly = false;
     std::pair<dev_t, ino_t> fileIdentity{}; // of the file opened, to notice it removed or replaced
     QVector<Field> fields;
-    QString columnList;
     QString orderBy;
     QList<int> orderFields; // fields of the primary key, which sets the order
     bool rowidOrder = true; // the order is the rowid's, so `order` is sorted

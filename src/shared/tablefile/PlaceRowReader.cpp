@@ -6,8 +6,9 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "TableSql.h"
 #include "TableFile.h"
-#include "Table.h"
+#include "TablePath.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -73,7 +74,7 @@ const QString &PlaceField::name(Index field)
     return names[field];
 }
 
-PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(Table::fileNameFor(tableArgument))
+PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(TablePath::fileNameFor(tableArgument))
 {
     // One thread reads it: SQLite's own mutexes would only cost time.
     m_db = std::make_unique<SQLite::Database>(
@@ -173,9 +174,8 @@ std::vector<std::pair<std::string, std::string>> PlaceRowReader::entityRows() co
     if (!hasTable(Schema::EntityTable))
         return rows;
     try {
-        SQLite::Statement select(*m_db, utf8(u"SELECT %1, %2 FROM %3"_s.arg(quotedIdentifier(Schema::EntityField::Country),
-                                                                            quotedIdentifier(Schema::EntityField::Prefix),
-                                                                            quotedIdentifier(Schema::EntityTable))));
+        SQLite::Statement select(*m_db, utf8(TableSql::select(Schema::EntityTable, {Schema::EntityField::Country,
+                                                                                   Schema::EntityField::Prefix})));
         while (select.executeStep())
             rows.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
     } catch (const SQLite::Exception &error) {

@@ -5,6 +5,7 @@
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "TableSql.h"
 #include "TextEscape.h"
 #include "VersionMarker.h"
 
@@ -44,14 +45,6 @@ QStringList presentFields(SQLite::Database &db)
     return present;
 }
 
-QString columnList(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted << quotedIdentifier(field);
-    return quoted.join(u", "_s);
-}
-
 // When the import happens: now, or the time SOURCE_DATE_EPOCH gives, so that a build that makes a
 // table (a Debian package's) makes the same bytes every time.
 QDateTime importTime()
@@ -73,13 +66,12 @@ std::optional<Provenance> Provenance::read(SQLite::Database &db)
 {
     if (storedTableName(db, Schema::SourceTable).isEmpty())
         return std::nullopt;
-    const QString table = quotedIdentifier(Schema::SourceTable);
     const QStringList fields = presentFields(db);
     if (fields.isEmpty())
         return std::nullopt;
     // One row is written; of a table changed by hand, the last one counts.
     SQLite::Statement select(
-        db, u"SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1"_s.arg(columnList(fields), table).toStdString());
+        db, (TableSql::select(Schema::SourceTable, fields) + u" ORDER BY rowid DESC LIMIT 1"_s).toStdString());
     if (!select.executeStep())
         return std::nullopt;
     const auto value = [&](const QString &field) {
@@ -102,9 +94,7 @@ void Provenance::write(SQLite::Database &db) const
             db.exec(u"ALTER TABLE %1 ADD COLUMN %2 TEXT"_s.arg(table, quotedIdentifier(field)).toStdString());
     }
     db.exec(u"DELETE FROM %1"_s.arg(table).toStdString());
-    SQLite::Statement insert(db, u"INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)"_s
-                                     .arg(table, columnList(sourceFields()))
-                                     .toStdString());
+    SQLite::Statement insert(db, TableSql::insert(Schema::SourceTable, sourceFields()).toStdString());
     const auto bindText = [&](int index, const QString &value) {
         if (value.isEmpty())
             insert.bind(index);

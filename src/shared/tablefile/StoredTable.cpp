@@ -4,9 +4,9 @@
 #include "Error.h"
 #include "PrefixCard.h"
 #include "Schema.h"
-#include "SqlIdentifier.h"
 #include "SqlValue.h"
 #include "TableColumns.h"
+#include "TableSql.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -159,17 +159,15 @@ StoredTable StoredTable::scan(SQLite::Database &db, const QString &fileName, con
 
     // key, the country-file fields the table has, F7, then the user's own columns.
     const QStringList fields = result.countryFileFields();
-    QStringList selected{quotedIdentifier(result.column(keyField))};
+    QStringList selected{result.column(keyField)};
     for (const QString &field : fields)
-        selected << quotedIdentifier(result.column(field));
+        selected << result.column(field);
     const bool hasMemo = result.has(Schema::Field::Memo);
     if (hasMemo)
-        selected << quotedIdentifier(result.column(Schema::Field::Memo));
-    for (const QString &column : std::as_const(ownColumns))
-        selected << quotedIdentifier(column);
+        selected << result.column(Schema::Field::Memo);
+    selected << ownColumns;
 
-    SQLite::Statement select(db, u"SELECT %1 FROM %2"_s.arg(selected.join(u", "_s), quotedIdentifier(table))
-                                     .toStdString());
+    SQLite::Statement select(db, TableSql::select(table, selected).toStdString());
     while (select.executeStep()) {
         StoredRow row;
         const QVariant key = columnValue(select.getColumn(0));

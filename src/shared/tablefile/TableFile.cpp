@@ -5,7 +5,7 @@
 #include "Schema.h"
 #include "SqlIdentifier.h"
 #include "SqlValue.h"
-#include "Table.h"
+#include "TablePath.h"
 #include "TableColumns.h"
 #include "TableConnection.h"
 
@@ -42,7 +42,7 @@ LinksWhile::~LinksWhile()
 QString fileBehind(const QString &fileName)
 {
     if (linkPolicy == Links::Follow)
-        return Table::realFile(fileName);
+        return TablePath::realFile(fileName);
     // The folders on the way are the caller's (a /var that is a link elsewhere); the name in the
     // folder, which others may write, is not followed.
     const QFileInfo given(fileName);
@@ -106,7 +106,7 @@ RowCounts count(SQLite::Database &db, const QString &fileName)
 
 QString prefixTable(SQLite::Database &db, const QString &fileName)
 {
-    const QString wanted = Table::tableNameIn(fileName);
+    const QString wanted = TablePath::tableNameIn(fileName);
     QString table;
     try {
         // The first read: it also tells a file that is no database.
@@ -129,7 +129,7 @@ QString prefixTable(SQLite::Database &db, const QString &fileName)
 EntityCount entityCount(SQLite::Database &db, const QString &fileName)
 {
     EntityCount count;
-    for (const QString &table : {Table::tableNameIn(fileName), Schema::ExactCallTable}) {
+    for (const QString &table : {TablePath::tableNameIn(fileName), Schema::ExactCallTable}) {
         const TableColumns columns = TableColumns::read(db, table);
         if (!columns.has(Schema::Field::Country))
             continue;
@@ -162,9 +162,9 @@ void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName)
 void checkWritable(const QString &fileName)
 {
     const QFileInfo file(fileBehind(fileName));
-    if (!Table::isWritablePath(file.filePath()))
+    if (!TablePath::isWritable(file.filePath()))
         throw Error(u"%1: the table file is read-only"_s.arg(fileName));
-    if (!Table::isWritablePath(file.absolutePath()))
+    if (!TablePath::isWritable(file.absolutePath()))
         throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(
             fileName, file.absolutePath()));
 }

@@ -33,7 +33,7 @@ private:
 };
 
 // The file that fileName names, as the companion writes it: with Follow, the file behind any
-// symbolic link (Table::realFile); with Refuse, the name itself in its folder (the folder's path
+// symbolic link (TablePath::realFile); with Refuse, the name itself in its folder (the folder's path
 // resolved: the folders on the way are the caller's), when it is a regular file or nothing. Throws
 // Error "FILE: a symbolic link (or: not a regular file); --no-follow works only on a regular file"
 // otherwise.
@@ -98,7 +98,7 @@ void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName);
 
 // Throws Error when the existing table file cannot be changed: the file behind any symbolic
 // link, or its folder (where the journal of a change or the replacing file lies), is read-only
-// (by the window's rule, Table::isWritablePath).
+// (by the rule both programs apply, TablePath::isWritable).
 void checkWritable(const QString &fileName);
 
 // "FILE: MESSAGE" for an exception of the database engine about the file; for a statement stopped

@@ -4,6 +4,7 @@
 #include "CallRules.h"
 #include "Error.h"
 #include "Table.h"
+#include "TablePath.h"
 
 #include <optional>
 
@@ -33,7 +34,7 @@ std::optional<Preloaded> preloaded;
 
 RulesPreload::RulesPreload(const QString &tableName)
 {
-    const QString fileName = Table::fileNameFor(tableName);
+    const QString fileName = TablePath::fileNameFor(tableName);
     preloaded.emplace(Preloaded{fileName, std::async(std::launch::async, [fileName] { return readRules(fileName); })});
 }
 

@@ -1,98 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "DBGrid.h"
+#include "DeleteConfirmation.h"
 #include "GridAccessible.h"
+#include "GridCellEditing.h"
 #include "GridHeaders.h"
-#include "MessageDialog.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 #include <cstdlib>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
-// The cell editor: a line edit that takes at most the field's declared length. Its text goes into
-// the field only when the user typed something, and a text the field refuses keeps it open.
-class DBGridDelegate : public QStyledItemDelegate
-{
-public:
-    explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        auto *editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        if (const int length = m_grid->gridModel()->maxLength(index.column()); length > 0)
-            editor->setMaxLength(length);
-        m_grid->editorOpened(editor, index);
-        return editor;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *line = qobject_cast<QLineEdit *>(editor);
-        if (!line || m_grid->m_openingRecord)
-            return; // the record was just opened under the user's first key: keep what was typed
-        const QString text = index.data(Qt::EditRole).toString();
-        if (line->text() != text)
-            line->setText(text);
-        line->setModified(false);
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            m_grid->writeEditor(line, index);
-    }
-
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QLineEdit *>(object);
-        if (!editor)
-            return QStyledItemDelegate::eventFilter(object, event);
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-            if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-                // Esc undoes what was typed into the cell; with nothing typed, the record's changes.
-                const bool typed = editor->isModified();
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-                if (!typed)
-                    m_grid->cancelRecord();
-                return true;
-            }
-            if (key->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
-                m_grid->deleteCurrentRecord();
-                return true;
-            }
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
-                return false; // not the next cell: the key goes up to the window, which moves the focus on
-
-        } else if (event->type() == QEvent::FocusOut) {
-            // A message or a menu coming up does not end the cell's editing, nor does a click
-            // into the grid itself: moving to another cell writes the editor there.
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return false;
-            if (QWidget *focus = QApplication::focusWidget(); focus && (focus == m_grid || m_grid->isAncestorOf(focus)))
-                return false;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    DBGrid *m_grid;
-};
-
-DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_link(new DataLink(this)), m_model(new GridModel(this))
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), m_link(new DataLink(this)), m_model(new GridModel(this)), m_editing(new GridCellEditing(this))
 {
     setHorizontalHeader(new TitleHeader(this));
     setVerticalHeader(new IndicatorHeader(this));
@@ -104,7 +31,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_link(new DataLink(this))
     };
     connect(m_model, &QAbstractItemModel::headerDataChanged, this, tellCurrentRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, tellCurrentRow);
-    setItemDelegate(new DBGridDelegate(this));
+    setItemDelegate(m_editing);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
@@ -138,7 +65,7 @@ void DBGrid::setDataSource(DataSource *source)
         connect(source, &DataSource::currentRowChanged, this, &DBGrid::followTable);
         // A found record stands in the middle whatever the distance, even one row away.
         connect(source, &DataSource::located, this, [this](int row) { showRow(row, true); });
-        connect(source, &DataSource::aboutToSettle, this, &DBGrid::writeEditorBeforeSettle);
+        connect(source, &DataSource::aboutToSettle, m_editing, &GridCellEditing::writeBeforeSettle);
     });
     m_shownRow = -1;
     m_model->setDataSource(source); // resets the model, and so the columns and the current row
@@ -176,7 +103,7 @@ int DBGrid::designedColumnWidth(int column) const
 
 QLineEdit *DBGrid::cellEditor() const
 {
-    return m_editor;
+    return m_editing->editor();
 }
 
 void DBGrid::focusInEvent(QFocusEvent *event)
@@ -193,7 +120,7 @@ void DBGrid::focusInEvent(QFocusEvent *event)
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    m_refusedEditor = nullptr;
+    m_editing->forgetRefusal();
     // The table view tells a screen reader that the new cell has the focus; when a search or
     // the navigator moves the record while another control has the focus, that would be false.
     if (hasFocus())
@@ -207,7 +134,7 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     // closed editor, say): the table's current record is shown once the reset is done.
     if (m_following || m_resetting || !current.isValid() || !t)
         return;
-    if (m_refusedEditor && previous.isValid()) {
+    if (m_editing->refused() && previous.isValid()) {
         // The field refused the text of the cell left: stay in that cell, the text in its editor.
         const QScopedValueRollback following(m_following, true);
         selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
@@ -259,8 +186,7 @@ void DBGrid::afterReset()
 {
     m_resetting = false;
     ++m_resets;
-    m_editor = nullptr; // a reset closes every editor
-    m_refusedEditor = nullptr;
+    m_editing->rowsReset();
     fitColumns();
     if (const Table *t = table())
         followTable(t->currentRow());
@@ -415,68 +341,10 @@ void DBGrid::keyboardSearch(const QString &)
     // A typed letter that opens no editor searches nothing: the search would read every row.
 }
 
-void DBGrid::editorOpened(QLineEdit *editor, const QModelIndex &index)
-{
-    m_editor = editor;
-    m_editorIndex = index;
-    connect(editor, &QLineEdit::textEdited, this, [this, editor] { editorTyped(editor); });
-}
-
-void DBGrid::editorTyped(QLineEdit *editor)
-{
-    Table *t = table();
-    if (!t || editor != m_editor || t->isEditing())
-        return;
-    // The first change typed into a cell opens the record for editing.
-    bool opened = false;
-    {
-        const QScopedValueRollback opening(m_openingRecord, true);
-        m_link->run([&] { opened = m_link->dataSource()->edit(); });
-    }
-    if (!opened && m_editor && m_editorIndex.isValid()) {
-        m_editor->setText(m_editorIndex.data(Qt::EditRole).toString());
-        m_editor->setModified(false);
-    }
-}
-
-void DBGrid::writeEditor(QLineEdit *editor, const QModelIndex &index)
-{
-    m_refusedEditor = nullptr;
-    if (!editor->isModified())
-        return; // nothing typed: the field keeps its value exactly
-    const bool written = m_link->run([&] { m_model->setData(index, editor->text(), Qt::EditRole); });
-    if (written)
-        editor->setModified(false);
-    else
-        m_refusedEditor = editor;
-}
-
-void DBGrid::writeEditorBeforeSettle()
-{
-    Table *t = table();
-    if (!t || !editorTextPending() || !m_editorIndex.isValid() || m_editorIndex.row() != t->currentRow())
-        return;
-    try {
-        t->setText(m_editorIndex.column(), m_editor->text());
-    } catch (const Error &error) {
-        // The record is not saved, and the text stays in its editor for the user to correct.
-        t->refuseSettle(error.message());
-        m_refusedEditor = m_editor;
-        return;
-    }
-    m_editor->setModified(false);
-    closeEditor(m_editor, QAbstractItemDelegate::NoHint);
-}
-
-bool DBGrid::editorTextPending() const
-{
-    return m_editor && m_editor->isModified();
-}
-
 bool DBGrid::pendingRecordUnchanged() const
 {
     const Table *t = table();
-    return t && t->state() == DatasetState::Insert && !t->isModified() && !editorTextPending();
+    return t && t->state() == DatasetState::Insert && !t->isModified() && !m_editing->textPending();
 }
 
 bool DBGrid::nextRecord()
@@ -528,25 +396,15 @@ void DBGrid::deleteCurrentRecord()
     Table *t = table();
     if (!t || !t->canModify() || t->isEmpty())
         return;
-    if (showMessage(MessageType::Confirmation, u"Delete record?"_s, {MessageButton::Ok, MessageButton::Cancel}, this)
-        != MessageButton::Ok)
+    if (!confirmRecordDeletion(this))
         return;
     m_link->run([&] { t->deleteRecord(); });
 }
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor && editor == m_refusedEditor && hint != QAbstractItemDelegate::RevertModelCache) {
-        // The field refused the text: the editor stays open with it and gets the focus back.
-        if (!editor->hasFocus())
-            QMetaObject::invokeMethod(editor, [editor] { editor->setFocus(); }, Qt::QueuedConnection);
-        return;
-    }
-    if (editor == m_refusedEditor)
-        m_refusedEditor = nullptr;
-    if (editor == m_editor)
-        m_editor = nullptr;
-    QTableView::closeEditor(editor, hint);
+    if (m_editing->mayClose(editor, hint))
+        QTableView::closeEditor(editor, hint);
 }
 
 void DBGrid::focusMoved(QWidget *from, QWidget *to)

@@ -4,12 +4,11 @@
 #include "DataLink.h"
 #include "GridModel.h"
 
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QTableView>
 
 #include <functional>
 
+class GridCellEditing;
 class QLineEdit;
 
 // The data-aware grid: one column per field of the data source's table, one row per record, an
@@ -23,7 +22,7 @@ class QLineEdit;
 // one after the confirmation "Delete record?"; Down on the last row appends one, and a new record
 // left unchanged (Up, or the focus leaving the grid) is dropped again; Tab and Shift+Tab go on to
 // the next or previous record at a row's end and never leave the grid. A text that its field
-// refuses is reported, and the cell's editor stays open with it.
+// refuses is reported, and the cell's editor stays open with it (GridCellEditing).
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -67,7 +66,7 @@ protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    friend class DBGridDelegate;
+    friend class GridCellEditing;
     Table *table() const;
     void followTable(int row);
     void showRow(int row, bool inTheMiddle);
@@ -76,12 +75,7 @@ private:
     void fitColumns();
     void showCurrentRecordAfter(const std::function<void()> &handler);
 
-    // Editing.
-    void editorOpened(QLineEdit *editor, const QModelIndex &index);
-    void editorTyped(QLineEdit *editor);
-    void writeEditor(QLineEdit *editor, const QModelIndex &index);
-    void writeEditorBeforeSettle();
-    bool editorTextPending() const;
+    // Editing records; the cells' editing is m_editing's.
     bool pendingRecordUnchanged() const;
     bool nextRecord(); // false when the table refused to move
     bool priorRecord();
@@ -91,15 +85,12 @@ private:
 
     DataLink *m_link;
     GridModel *m_model;
+    GridCellEditing *m_editing;
     int m_shownRow = -1;   // the table's row the grid last showed as current
     int m_column = 0;      // the current column, kept across resets of the rows
     int m_resets = 0;      // resets of the rows so far
     bool m_moving = false; // the grid itself is moving the table
     bool m_following = false; // the grid is following a move of the table
     bool m_resetting = false; // the rows are being reset
-    QPointer<QLineEdit> m_editor;         // the open cell editor
-    QPersistentModelIndex m_editorIndex;  // its cell
-    QPointer<QWidget> m_refusedEditor;    // an editor whose text its field just refused
-    bool m_openingRecord = false;         // the first key typed is opening the record
     int m_accessibleRow = -1;             // the current record's row a screen reader was told of
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DBNavigator.h"
-#include "MessageDialog.h"
+#include "DeleteConfirmation.h"
 
 #include <QIcon>
 #include <QMetaEnum>
@@ -149,9 +149,7 @@ void DBNavigator::doAction(Button which)
         case Last: table->last(); break;
         case Insert: table->insert(); break;
         case Delete:
-            if (showMessage(MessageType::Confirmation, u"Delete record?"_s,
-                            {MessageButton::Ok, MessageButton::Cancel}, this)
-                == MessageButton::Ok)
+            if (confirmRecordDeletion(this))
                 table->deleteRecord();
             break;
         case Edit: table->edit(); break;

@@ -2,7 +2,7 @@
 #include "Error.h"
 #include "Schema.h"
 #include "FileContents.h"
-#include "Table.h"
+#include "TablePath.h"
 #include "TableFile.h"
 #include "TableWriter.h"
 
@@ -79,7 +79,7 @@ void TestTableWriter::tableNameFromFile_data()
 void TestTableWriter::tableNameFromFile()
 {
     QFETCH(QString, fileName);
-    QTEST(Table::tableNameIn(fileName), "table");
+    QTEST(TablePath::tableNameIn(fileName), "table");
 }
 
 void TestTableWriter::writesRecords()

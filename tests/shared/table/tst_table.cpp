@@ -142,6 +142,7 @@ private slots:
     void typedTextIsCheckedAgainstFieldType_data();
     void typedTextIsCheckedAgainstFieldType();
     void readOnlyFileRefusesChanges();
+    void oddColumnNamesAreStillNames();
     void tableBehindALink();
     void refreshSeesOtherProgramsChanges();
     void tableWithoutPrimaryKeyKeepsRowOrder();
@@ -224,6 +225,7 @@ void TestTable::errorTexts_data()
     QTest::newRow("rename open") << u"rename-open"_s << u"Table1: Cannot perform this operation on an open dataset"_s;
     QTest::newRow("post browsing") << u"post-browse"_s << u"Table1: Dataset not in edit or insert mode"_s;
     QTest::newRow("no such table") << u"no-table"_s << u"no such table: DXCC22"_s;
+    QTest::newRow("unnamed closed") << u"unnamed-closed"_s << u"Cannot perform this operation on a closed dataset"_s;
 }
 
 void TestTable::errorTexts()
@@ -232,9 +234,13 @@ void TestTable::errorTexts()
     QFETCH(QString, expected);
     Fixture fixture;
     Table table;
+    if (operation != u"unnamed-closed"_s)
+        table.setObjectName(u"Table1"_s); // as the window's form names it
     table.setTableName(fixture.tableName());
     QString text;
-    if (operation == u"locate-closed"_s) {
+    if (operation == u"unnamed-closed"_s) {
+        text = message([&] { table.next(); }); // a library table has no name of its own to put first
+    } else if (operation == u"locate-closed"_s) {
         text = message([&] { table.locate(Schema::Field::Prefix, u"UA"_s); });
     } else if (operation == u"next-closed"_s) {
         text = message([&] { table.next(); });
@@ -583,7 +589,7 @@ void TestTable::deleteRecord()
         table.deleteRecord();
     QCOMPARE(table.currentRow(), -1);
     QVERIFY(table.bof() && table.eof());
-    QCOMPARE(message([&] { table.deleteRecord(); }), u"Table1: Cannot perform this operation on an empty dataset"_s);
+    QCOMPARE(message([&] { table.deleteRecord(); }), u"Cannot perform this operation on an empty dataset"_s);
     table.edit(); // an empty table inserts instead
     QCOMPARE(table.state(), DatasetState::Insert);
 }
@@ -742,7 +748,7 @@ void TestTable::readOnlyFileRefusesChanges()
     QVERIFY(table.isReadOnly());
     QVERIFY(!table.canModify());
     QVERIFY(table.locate(Schema::Field::Prefix, u"ua3"_s));
-    const QString refused = u"Table1: Cannot modify a read-only dataset"_s;
+    const QString refused = u"Cannot modify a read-only dataset"_s;
     QCOMPARE(message([&] { table.edit(); }), refused);
     QCOMPARE(message([&] { table.insert(); }), refused);
     QCOMPARE(message([&] { table.deleteRecord(); }), refused);
@@ -802,6 +808,31 @@ void TestTable::refreshSeesOtherProgramsChanges()
 
     fixture.exec("DELETE FROM DXCC22 WHERE Prefix = 'A4'");
     QCOMPARE(message([&] { table.edit(); }), u"The record was deleted by another user"_s);
+}
+
+void TestTable::oddColumnNamesAreStillNames()
+{
+    // A quote or a "%1" in a column's name must reach SQLite as part of the name, in every
+    // statement that saves: insert, update and delete.
+    Fixture fixture(R"(CREATE TABLE DXCC22 (Prefix TEXT PRIMARY KEY, "say ""hi""" TEXT, "Note %1" TEXT))", false);
+    fixture.exec(R"(INSERT INTO DXCC22 VALUES ('A', 'x', 'y'), ('B', 'x', 'y'))");
+    Table table;
+    fixture.open(table);
+    table.insert();
+    table.setText(0, u"C"_s);
+    table.setText(1, u"quoted"_s);
+    table.setText(2, u"percent"_s);
+    table.post();
+    QVERIFY(table.locate(Schema::Field::Prefix, u"A"_s));
+    table.edit();
+    table.setText(1, u"edited"_s);
+    table.setText(2, u"edited too"_s);
+    table.post();
+    QVERIFY(table.locate(Schema::Field::Prefix, u"B"_s));
+    table.deleteRecord();
+    QCOMPARE(fixture.stored(uR"(SELECT group_concat(Prefix || '=' || "say ""hi""" || '/' || "Note %1", ' ') FROM DXCC22)"_s)
+                 .toString(),
+             u"A=edited/edited too C=quoted/percent"_s);
 }
 
 void TestTable::tableWithoutPrimaryKeyKeepsRowOrder()
@@ -893,6 +924,7 @@ void TestTable::fileRemovedReplacedOrMadeReadOnly()
 {
     Fixture fixture;
     Table table;
+    table.setObjectName(u"Table1"_s); // as the window's form names it
     fixture.open(table);
 
     // Made read-only while open: the save is refused, the typing kept.
