@@ -10,7 +10,7 @@
 #include "PrefixTableFixture.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 #include "TablePreload.h"
 
@@ -27,15 +27,6 @@
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString currentPrefix(const TForm1 &form)
-{
-    return form.Table1->value(Schema::Field::Prefix).toString();
-}
-
-} // namespace
 
 class TestForm1 : public QObject
 {
@@ -99,7 +90,7 @@ void TestForm1::controls()
     QFETCH(bool, bold);
 
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     auto *widget = form.client()->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
@@ -137,7 +128,7 @@ void TestForm1::controls()
 void TestForm1::windowSettings()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     QCOMPARE(form.objectName(), u"Form1"_s);
     QCOMPARE(form.windowTitle(), u"Справочник по префиксам."_s);
     QCOMPARE(form.size(), QSize(763, 376)); // the client area of a 771 × 403 window
@@ -168,8 +159,7 @@ void TestForm1::windowSettings()
     QCOMPARE(form.DataSource1->dataSet(), form.Table1);
 
     // Resizing moves nothing; a client area smaller than the controls' extent scrolls.
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.showOnScreen());
     QCOMPARE(form.client()->size(), QSize(761, 373));
     form.resize(400, 200);
     QTRY_VERIFY(form.clientArea()->horizontalScrollBar()->isVisible());
@@ -183,7 +173,7 @@ void TestForm1::windowSettings()
 void TestForm1::tabOrderAndFocus()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     const QList<QWidget *> expected = {form.DBGrid1, form.Edit1,   form.Edit2,  form.Button1, form.DBNavigator1,
                                        form.Button2, form.Button3, form.DBMemo1, form.Button4};
     QList<QWidget *> chain;
@@ -198,8 +188,7 @@ void TestForm1::tabOrderAndFocus()
     QCOMPARE(form.Image1->focusPolicy(), Qt::NoFocus);
     QCOMPARE(form.Label1->focusPolicy(), Qt::NoFocus);
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.showOnScreen(ShownWindow::Until::Active));
     QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
 }
 
@@ -209,7 +198,7 @@ void TestForm1::layoutFollowsTheTextHeight()
     const qreal scale = designScale();
     const auto scaled = [scale](int value) { return qRound(value * scale); };
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     QCOMPARE(form.size(), QSize(scaled(763), scaled(376)));
     QCOMPARE(form.Button1->geometry(), QRect(scaled(8), scaled(104), scaled(137), scaled(41)));
     QCOMPARE(form.DBMemo1->geometry(), QRect(scaled(552), scaled(128), scaled(209), scaled(177)));
@@ -235,15 +224,14 @@ void TestForm1::startUpOpensTableBesideProgram()
     QFETCH(QString, folderName);
     PrefixTableFixture table(3, {}, folderName);
     Shown shown;
-    TForm1 form(table.folder);
+    ShownWindow form(table.folder);
     QVERIFY(shown.reports.isEmpty());
     QCOMPARE(form.Edit2->text(), table.folder + u'/' + Schema::TableName);
     QCOMPARE(form.Table1->tableName(), table.folder + u'/' + Schema::TableName);
     QVERIFY(form.Table1->isActive());
     QCOMPARE(form.Table1->currentRow(), 0);
     QVERIFY(form.DBNavigator1->isHidden());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.showOnScreen());
     QVERIFY(!form.DBNavigator1->isVisible());
     QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
     QCOMPARE(form.DBGrid1->model()->rowCount(), 3 + 7);
@@ -265,7 +253,7 @@ void TestForm1::startUpTakesUpThePreloadOfItsFolder()
     preload.wait();
     SQLite::Database(table.path.toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM DXCC22 WHERE Prefix = 'ZS'");
     Shown shown;
-    TForm1 form(table.folder);
+    ShownWindow form(table.folder);
     QVERIFY(shown.reports.isEmpty());
     QCOMPARE(form.Table1->recordCount(), 3 + 7);
 }
@@ -274,15 +262,14 @@ void TestForm1::missingTableIsReportedAndWindowStillComesUp()
 {
     QTemporaryDir empty;
     Shown shown;
-    TForm1 form(empty.path());
+    ShownWindow form(empty.path());
     QCOMPARE(shown.reports.size(), 1);
     QCOMPARE(shown.reports[0].caption, applicationTitle());
     QCOMPARE(shown.reports[0].caption, u"tst_form1"_s);
     QVERIFY2(shown.reports[0].text.contains(Schema::FileName), qPrintable(shown.reports[0].text));
     QVERIFY(shown.reports[0].text.endsWith(u'.'));
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.showOnScreen());
     QCOMPARE(form.Edit2->text(), empty.path() + u'/' + Schema::TableName);
     QVERIFY(!form.Table1->isActive());
     QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
@@ -327,13 +314,12 @@ void TestForm1::search()
     QFETCH(QStringList, messages);
 
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setText(entered);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(form.Edit1->text(), shownAfter);
-    QCOMPARE(currentPrefix(form), current);
+    QCOMPARE(form.currentPrefix(), current);
     QCOMPARE(form.DBGrid1->currentIndex().row(), form.Table1->currentRow());
     QCOMPARE(form.DBMemo1->toPlainText(), PrefixTableFixture::memo(current));
     QCOMPARE(shown.messageTexts(), messages);
@@ -355,17 +341,16 @@ void TestForm1::foundRecordIsShownNearTheMiddle()
 {
     QFETCH(QString, before);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     if (!before.isEmpty()) {
         form.Edit1->setText(before);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(currentPrefix(form), before);
+        QCOMPARE(form.currentPrefix(), before);
     }
     form.Edit1->setText(u"UA3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(currentPrefix(form), u"UA3"_s);
+    QCOMPARE(form.currentPrefix(), u"UA3"_s);
     const int row = form.Table1->currentRow();
     QVERIFY(row > 100);
     const int y = form.DBGrid1->rowViewportPosition(row) + form.DBGrid1->rowHeight(row) / 2;
@@ -396,9 +381,8 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     // the prefixes among them.
     QFETCH(QString, move);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     DBGrid *grid = form.DBGrid1;
     QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
     grid->scrollTo(grid->model()->index(60, 0), QAbstractItemView::PositionAtCenter);
@@ -414,7 +398,7 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     if (move == u"search"_s) {
         form.Edit1->setText(u"UA3ABC"_s);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(currentPrefix(form), u"UA3"_s);
+        QCOMPARE(form.currentPrefix(), u"UA3"_s);
     } else if (move == u"last"_s) {
         form.Table1->last();
     } else {
@@ -437,9 +421,8 @@ void TestForm1::editsHaveNoLengthLimit()
 {
     QFETCH(QString, edit);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     auto *field = form.findChild<QLineEdit *>(edit);
     QVERIFY(field);
     // A pasted text arrives whole.
@@ -463,12 +446,12 @@ void TestForm1::editsHaveNoLengthLimit()
 void TestForm1::searchUsesTheTableOpenedAtStart()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     QTemporaryDir elsewhere;
     form.Edit2->setText(elsewhere.path() + u'/' + Schema::TableName);
     form.Edit1->setText(u"VE3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(currentPrefix(form), u"VE"_s);
+    QCOMPARE(form.currentPrefix(), u"VE"_s);
     QCOMPARE(form.Table1->tableName(), m_table.tableName());
     QVERIFY(shown.reports.isEmpty());
 }
