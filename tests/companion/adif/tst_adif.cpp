@@ -9,6 +9,7 @@
 #include "CountryFileTable.h"
 #include "FileContents.h"
 #include "PlaceRowReader.h"
+#include "ProcessTree.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -718,10 +719,11 @@ void TestAdif::outputsLeaveOtherFilesAlone()
     environment.insert(u"CLI"_s, QStringLiteral(PREFIXBOOK_CLI));
     environment.insert(u"TABLE"_s, m_table->path());
     shell.setProcessEnvironment(environment);
+    // The shell's commands (the program, a reader in the background) end with it, whatever ends the test.
+    ProcessTreeGuard shellTree(shell);
     shell.start(u"sh"_s, {u"-c"_s, u"adif() { \"$CLI\" adif --table \"$TABLE\" \"$@\"; }\n"_s + script});
     if (!shell.waitForFinished(60000)) {
-        shell.kill();
-        shell.waitForFinished();
+        shellTree.stop();
         QFAIL("the run took over a minute");
     }
     QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
