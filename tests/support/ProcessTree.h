@@ -10,9 +10,11 @@
 #include <csignal>
 #include <sys/types.h>
 
-// Kills a process with every process it started. A shell killed alone leaves the commands it runs
-// (a program under test, a background job) running with no one to end them; they stay in the
-// test's process group, so this finds them by their parents rather than by a group.
+// A process ended with every process it started. A shell killed alone leaves the commands it runs
+// (a program under test, a background job) running with no one to end them. They share the test's
+// process group, so they are found by their parents rather than by a group.
+
+// The processes whose parent is parent, as /proc lists them now.
 inline QList<pid_t> childrenOf(pid_t parent)
 {
     QList<pid_t> children;
@@ -34,10 +36,10 @@ inline QList<pid_t> childrenOf(pid_t parent)
     return children;
 }
 
-// Stops the process first, so that it starts nothing new while its descendants are gathered.
+// Kills root and its descendants, each stopped first so that it starts nothing new while the tree
+// is gathered.
 inline void killProcessTree(pid_t root)
 {
-    ::kill(root, SIGSTOP);
     QList<pid_t> tree{root};
     for (qsizetype i = 0; i < tree.size(); ++i) {
         ::kill(tree[i], SIGSTOP);
