@@ -11,6 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--window-class" ]; then
   "$2" &
   program=$!
+  # The program goes with this script, also when a failure or a signal ends it early.
+  trap 'kill "$program" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM
   class=""
   tries=0
   while [ -z "$class" ] && [ "$tries" -lt 200 ]; do

@@ -7,7 +7,7 @@
 #include "MessageDialog.h"
 #include "ModalDialogWatch.h"
 #include "PrefixTableFixture.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "WindowProperties.h"
 
 #include <QApplication>
@@ -149,9 +149,8 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
 void TestDesktop::everyTextIsDrawnAtItsSize()
 {
     PrefixTableFixture table;
-    TForm1 form(table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setText(u"DL1ABC"_s);
     const qreal ratio = form.devicePixelRatioF();
     if (qFuzzyCompare(ratio, 1.0))

@@ -13,7 +13,7 @@
 #include "PrefixTables.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -313,9 +313,8 @@ void TestBadTables::windowComesUp()
     Shown shown;
 
     {
-        TForm1 form(folder);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShownWindow form(folder);
+        QVERIFY(form.showOnScreen());
         QCOMPARE(form.Edit2->text(), folder + u'/' + Schema::TableName);
         if (openError.isEmpty()) {
             QCOMPARE(shown.reportTexts(), QStringList());
@@ -416,9 +415,8 @@ void TestBadTables::hostileTableInTheWindow()
     QElapsedTimer took;
     took.start();
     {
-        TForm1 form(dir.path());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShownWindow form(dir.path());
+        QVERIFY(form.showOnScreen());
         qInfo("window shown in %lld ms", took.elapsed());
         if (hostile.windowError.isEmpty()) {
             QCOMPARE(shown.reportTexts(), QStringList());

@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs a command against a private Xvfb server on a free display, then stops that server (by its pid).
+# Stopped by a signal, it stops the command with every process the command started, then the server.
 #   run_under_xvfb.sh [--screen WxHxDEPTH] command...
 set -eu
 
@@ -16,7 +17,22 @@ tmp=$(mktemp -d)
 # -displayfd: the server picks a free display itself and writes its number once clients may connect.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+command=""
+# A process and its descendants, the deepest first: a command's helpers (a session bus, a program it
+# started) would outlive it otherwise.
+stop_tree() {
+  for child in $(ps -o pid= --ppid "$1"); do
+    stop_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+cleanup() {
+  [ -z "$command" ] || stop_tree "$command"
+  kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 tries=0
@@ -38,4 +54,13 @@ DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-"$@"
+# In the background with the shell waiting, because a shell runs its traps only once a foreground
+# command has ended: a signal must reach the cleanup while the command still runs. The command
+# keeps the standard input through a copy (a background job's own would be /dev/null).
+exec 4<&0
+"$@" <&4 4<&- &
+command=$!
+status=0
+wait "$command" || status=$?
+command=""
+exit "$status"

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs a command on the X server in DISPLAY under the openbox window manager, optionally at a given
 # Xft.dpi (the setting desktops use for the display scale), then stops openbox (by its pid).
+# Stopped by a signal, it stops the command with every process the command started, then openbox.
 #   with_openbox.sh [--dpi N] command...
 set -eu
 
@@ -13,7 +14,16 @@ fi
 
 tmp=$(mktemp -d)
 wm=""
+command=""
+# A process and its descendants, the deepest first (as in run_under_xvfb.sh).
+stop_tree() {
+  for child in $(ps -o pid= --ppid "$1"); do
+    stop_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
 cleanup() {
+  [ -z "$command" ] || stop_tree "$command"
   [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -45,4 +55,12 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
   sleep 0.1
 done
 
-"$@"
+# In the background with the shell waiting, so that a signal reaches the cleanup at once, with the
+# standard input kept through a copy (see run_under_xvfb.sh).
+exec 4<&0
+"$@" <&4 4<&- &
+command=$!
+status=0
+wait "$command" || status=$?
+command=""
+exit "$status"

@@ -3,6 +3,7 @@
 // summary, the malformed logs it refuses without leaving an output behind, and what its outputs
 // leave of the files that were there, through redirections and interruptions.
 #include "AdifFiller.h"
+#include "AdifLog.h"
 #include "AdifReport.h"
 #include "CallResolver.h"
 #include "CliRun.h"
@@ -10,6 +11,7 @@
 #include "CountryFileTable.h"
 #include "FileContents.h"
 #include "PlaceRowReader.h"
+#include "ProcessTree.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -47,9 +49,10 @@ const QByteArray MixedLog = "Exported by hand <from a test>\r\n"
 
 // A record whose zone is changed with --overwrite and the rest filled in, for the runs of the
 // program itself; the same record cut short.
-const QByteArray GoodLog = "<CALL:5>W1ABC <CQZ:1>4 <EOR>\n";
-const QByteArray FilledLog = "<CALL:5>W1ABC <CQZ:1>4 <DXCC:3>291 <COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>\n";
-const QByteArray OverwrittenLog = "<CALL:5>W1ABC <CQZ:1>5 <DXCC:3>291 <COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>\n";
+const AdifLog::Fields UnitedStates = {{"DXCC", "291"}, {"COUNTRY", "United States"}, {"ITUZ", "8"}, {"CONT", "NA"}};
+const QByteArray GoodLog = AdifLog::record({{"CALL", "W1ABC"}, {"CQZ", "4"}});
+const QByteArray FilledLog = AdifLog::record(AdifLog::Fields{{"CALL", "W1ABC"}, {"CQZ", "4"}} + UnitedStates);
+const QByteArray OverwrittenLog = AdifLog::record(AdifLog::Fields{{"CALL", "W1ABC"}, {"CQZ", "5"}} + UnitedStates);
 const QByteArray ChangeReport = "record 1, W1ABC, CQZ: 4 \u2192 5\n";
 const QByteArray BadLog = GoodLog + "<CALL:5>W1AB";
 const QString BadLogError = u"record 2, byte offset 29: the data of CALL runs past the end of the log"_s;
@@ -83,15 +86,17 @@ struct stat statusOf(const QString &fileName)
 const QByteArray &bigLog(bool filled)
 {
     static const auto logs = [] {
+        // What the program adds to each record, in the order it writes the fields.
+        const AdifLog::Fields filledUs = {
+            {"DXCC", "291"}, {"COUNTRY", "United States"}, {"CQZ", "5"}, {"ITUZ", "8"}, {"CONT", "NA"}};
+        const AdifLog::Fields filledDl = {
+            {"DXCC", "230"}, {"COUNTRY", "Fed. Rep. of Germany"}, {"CQZ", "14"}, {"ITUZ", "28"}, {"CONT", "EU"}};
         QByteArray log = GoodLog, expected = OverwrittenLog;
         for (int i = 0; i < 400000; ++i) {
             const QByteArray call = (i % 2 ? "W" : "DL") + QByteArray::number(i % 4 + 1) + "ABC";
-            const QByteArray start = "<CALL:" + QByteArray::number(call.size()) + ">" + call + " <BAND:3>20M ";
-            log += start + "<EOR>\n";
-            expected += start
-                        + (i % 2 ? "<DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA "
-                                 : "<DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU ")
-                        + "<EOR>\n";
+            const AdifLog::Fields read = {{"CALL", call}, {"BAND", "20M"}};
+            log += AdifLog::record(read);
+            expected += AdifLog::record(read + (i % 2 ? filledUs : filledDl));
         }
         return std::pair{log, expected};
     }();
@@ -720,10 +725,11 @@ void TestAdif::outputsLeaveOtherFilesAlone()
     environment.insert(u"CLI"_s, QStringLiteral(PREFIXBOOK_CLI));
     environment.insert(u"TABLE"_s, m_table->path());
     shell.setProcessEnvironment(environment);
+    // The shell's commands (the program, a reader in the background) end with it, whatever ends the test.
+    ProcessTreeGuard shellTree(shell);
     shell.start(u"sh"_s, {u"-c"_s, u"adif() { \"$CLI\" adif --table \"$TABLE\" \"$@\"; }\n"_s + script});
     if (!shell.waitForFinished(60000)) {
-        shell.kill();
-        shell.waitForFinished();
+        shellTree.stop();
         QFAIL("the run took over a minute");
     }
     QCOMPARE(shell.exitStatus(), QProcess::NormalExit);

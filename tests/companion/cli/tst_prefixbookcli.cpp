@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "AdifLog.h"
 #include "CliRun.h"
 #include "CountryFileServer.h"
 #include "Schema.h"
@@ -1026,7 +1027,7 @@ void TestPrefixbookCli::messages()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
     QVERIFY(QDir(dir.path()).mkdir(u"T.db"_s) && QDir(dir.path()).mkdir(u"U"_s));
-    QVERIFY(writeFile(dir.filePath(u"base.adi"_s), "<CALL:4>G4XY <EOR>\n"));
+    QVERIFY(writeFile(dir.filePath(u"base.adi"_s), AdifLog::record({{"CALL", "G4XY"}})));
     QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
     QVERIFY(QFile::copy(dir.filePath(u"DXCC22.db"_s), dir.filePath(u"backup.db"_s)));
     // More names of the table: symbolic links and a hard link.
@@ -1097,8 +1098,9 @@ void TestPrefixbookCli::tableTextShownEscaped()
     const QString table = dir.filePath(u"DXCC22.db"_s);
     QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
     QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), table}).exitCode, 0);
-    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <COUNTRY:3>Old <EOR>\n"));
-    QVERIFY(writeFile(dir.filePath(u"bare.adi"_s), "log\n<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s),
+                      AdifLog::header("log\n") + AdifLog::record({{"CALL", "P1XYZ"}, {"COUNTRY", "Old"}})));
+    QVERIFY(writeFile(dir.filePath(u"bare.adi"_s), AdifLog::header("log\n") + AdifLog::record({{"CALL", "P1XYZ"}})));
     {
         SQLite::Database db(table.toStdString(), SQLite::OPEN_READWRITE);
         SQLite::Statement source(db, "UPDATE CountryFileSource SET Version = ?, Source = ?, Imported = ?");
@@ -1156,7 +1158,7 @@ void TestPrefixbookCli::namesNotUtf8Refused()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(u"cty.csv"_s), entities(3, "VER20230502")));
     QCOMPARE(run({u"import"_s, dir.filePath(u"cty.csv"_s), dir.filePath(u"DXCC22.db"_s)}).exitCode, 0);
-    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), "<EOH>\n<CALL:5>P1XYZ <EOR>\n"));
+    QVERIFY(writeFile(dir.filePath(u"log.adi"_s), AdifLog::header({}) + AdifLog::record({{"CALL", "P1XYZ"}})));
     // The files named with the byte exist too, so that only the name can fail.
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     QCOMPARE(::link(QByteArray(folder + "cty.csv").constData(), QByteArray(folder + "c\xff.csv").constData()), 0);

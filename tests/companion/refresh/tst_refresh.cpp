@@ -3,6 +3,7 @@
 // what --prune takes away, and the dry run of the real files of 2023 and 2025.
 #include "CliRun.h"
 #include "CountryFile.h"
+#include "CountryFileTable.h"
 #include "PlanReport.h"
 #include "RefreshPlanner.h"
 #include "TableWriter.h"
@@ -45,16 +46,8 @@ const QString newer = u"Alpha:  14: 27: EU: 50.00: -10.00: -1.0: A:\n"
                       "Delta:  21: 31: AS: 35.00: -100.00: -8.0: D:\n"
                       "    D;\n"_s;
 
-// The table made from start, with the user's changes.
-QString makeTable(const QTemporaryDir &dir, const char *changes = "")
-{
-    const QString fileName = dir.filePath(u"DXCC22.db"_s);
-    const PrefixRecords records = CountryFile::parse(start, u"start"_s).records();
-    TableWriter::create(fileName, records.records, records.exactCalls, records.entityRows);
-    SQLite::Database db(QFile::encodeName(fileName).toStdString(), SQLite::OPEN_READWRITE);
-    db.exec(changes);
-    return fileName;
-}
+// The table imported from start.
+const CountryFileTable::Source Start{start, u"start"_s};
 
 // Bouvet and Heard Island are listed by exact calls only, one with a '/' in its primary prefix, one
 // without. The newer file, a cty.dat, moves Bouvet to CQ zone 37 and Heard to ITU zone 69.
@@ -120,9 +113,8 @@ private slots:
 
 void TestRefresh::planThenRefresh()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString table = makeTable(dir);
+    const CountryFileTable imported(Start);
+    const QString table = imported.path();
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
     const PrefixRecords records = file.records();
     const RefreshOptions how{file.carriesDxccNumbers(), false};
@@ -176,9 +168,9 @@ void TestRefresh::planThenRefresh()
 // An entity's name comes from the table, which others may write: its line break makes no line.
 void TestRefresh::reportLineBreaksEscaped()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString table = makeTable(dir, "UPDATE DXCC22 SET Country = 'Beta' || char(10) || 'forged' WHERE Prefix = 'BC'");
+    const CountryFileTable imported(
+        Start, u"UPDATE DXCC22 SET Country = 'Beta' || char(10) || 'forged' WHERE Prefix = 'BC'"_s);
+    const QString table = imported.path();
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
     const RefreshPlan plan = RefreshPlanner::plan(table, file.records(), RefreshOptions{file.carriesDxccNumbers(), false});
     const QString details = PlanReport::details(plan);
@@ -213,9 +205,8 @@ void TestRefresh::prune_data()
 void TestRefresh::prune()
 {
     QFETCH(QByteArray, changes);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString table = makeTable(dir, changes.constData());
+    const CountryFileTable imported(Start, QString::fromUtf8(changes));
+    const QString table = imported.path();
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
 
     TableWriter::refresh(table, file.records(), {file.carriesDxccNumbers(), true});
@@ -236,10 +227,9 @@ void TestRefresh::prune()
 void TestRefresh::replaceKeepsNumbers()
 {
     // A table written anew from a file without numbers numbers its entities as the old table did.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString table = makeTable(dir);
-    const QString source = dir.filePath(u"cty.dat"_s);
+    const CountryFileTable imported(Start);
+    const QString table = imported.path();
+    const QString source = imported.folder() + u"/cty.dat"_s;
     QVERIFY(writeFile(source, newer.toUtf8()));
     QCOMPARE(runCliCommand({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
     QCOMPARE(rows(table, "DXCC22", "Prefix"),

@@ -11,7 +11,7 @@
 #include "PrefixTableFixture.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 
 #include <QApplication>
@@ -34,13 +34,12 @@ struct Window
 {
     explicit Window(const PrefixTableFixture &fixture) : form(fixture.folder)
     {
-        form.show();
-        if (!QTest::qWaitForWindowActive(&form))
+        if (!form.showOnScreen(ShownWindow::Until::Active))
             qFatal("the window did not become active");
     }
     DBGrid *grid() const { return form.DBGrid1; }
     Table *table() const { return form.Table1; }
-    QString prefix() const { return table()->value(Schema::Field::Prefix).toString(); }
+    QString prefix() const { return form.currentPrefix(); }
     int column(const QString &field) const { return table()->fieldIndex(field); }
 
     QPoint cell(int row, int column) const
@@ -78,7 +77,7 @@ struct Window
         QTest::keyClick(form.DBMemo1, Qt::Key_End, Qt::ControlModifier);
     }
 
-    TForm1 form;
+    ShownWindow form;
 };
 
 // The text of the field of the record with the prefix, as another program reads it.

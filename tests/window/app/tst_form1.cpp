@@ -10,11 +10,12 @@
 #include "PrefixTableFixture.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 #include "TablePreload.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -25,14 +26,108 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString currentPrefix(const TForm1 &form)
+// The places the layout the window is built from (resources/form1.ui) gives its widgets at 96 dpi,
+// by name, the client area's own among them.
+QHash<QString, QRect> designedPlaces()
 {
-    return form.Table1->value(Schema::Field::Prefix).toString();
+    QFile file(u":/prefixbook/form1.ui"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QHash<QString, QRect> places;
+    QStringList widgets; // the widget being read and those around it
+    QString property;
+    QRect place;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QString name = xml.name().toString();
+            if (name == u"widget"_s) {
+                widgets << xml.attributes().value(u"name"_s).toString();
+            } else if (name == u"property"_s) {
+                property = xml.attributes().value(u"name"_s).toString();
+            } else if (property == u"geometry"_s && !widgets.isEmpty()) {
+                if (name == u"x"_s)
+                    place.moveLeft(xml.readElementText().toInt());
+                else if (name == u"y"_s)
+                    place.moveTop(xml.readElementText().toInt());
+                else if (name == u"width"_s)
+                    place.setWidth(xml.readElementText().toInt());
+                else if (name == u"height"_s)
+                    place.setHeight(xml.readElementText().toInt());
+            }
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"widget"_s) {
+                widgets.removeLast();
+            } else if (xml.name() == u"property"_s) {
+                if (property == u"geometry"_s && !widgets.isEmpty())
+                    places.insert(widgets.last(), place);
+                property.clear();
+            }
+        }
+    }
+    return places;
+}
+
+// What of a control the user sees: a label's text where it has one (its box is transparent and may
+// be wider), else the whole control.
+QRect seenPart(const QWidget *widget)
+{
+    if (auto *label = qobject_cast<const QLabel *>(widget); label && !label->text().isEmpty()) {
+        const QFontMetrics metrics = label->fontMetrics();
+        return QRect(label->pos(), QSize(metrics.horizontalAdvance(label->text()), label->height()));
+    }
+    return widget->geometry();
+}
+
+// What a user needs of the layout at any text size, for the controls shown: each whole in the
+// client area, none over another (the logo is a picture: the memo's edge may graze it), and each
+// text whole in its control.
+void checkLayoutIsUsable(const TForm1 &form)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : form.client()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!widget->isHidden())
+            controls << widget;
+    }
+    QVERIFY(controls.size() >= 10);
+    const QRect client = form.client()->rect();
+    for (QWidget *widget : controls) {
+        const QString name = widget->objectName();
+        QVERIFY2(client.contains(widget->geometry()), qPrintable(name));
+        for (QWidget *other : controls) {
+            if (other == widget)
+                continue;
+            const QRect both = seenPart(widget) & seenPart(other);
+            if (widget == form.Image1) {
+                const QRect logo = form.Image1->geometry();
+                QVERIFY2(both.width() * both.height() * 20 < logo.width() * logo.height(),
+                         qPrintable(other->objectName() + u" covers the logo"_s));
+            } else if (other != form.Image1) {
+                QVERIFY2(both.isEmpty(), qPrintable(name + u" overlaps "_s + other->objectName()));
+            }
+        }
+        const QFontMetrics metrics = widget->fontMetrics();
+        if (widget->inherits("QLabel") || widget->inherits("QAbstractButton") || widget->inherits("QLineEdit"))
+            QVERIFY2(widget->height() >= metrics.height(), qPrintable(name + u": the text is cut in height"_s));
+        if (auto *button = qobject_cast<QPushButton *>(widget))
+            QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(), qPrintable(name));
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(name));
+    }
+    // Label1 is one line.
+    QVERIFY(form.Label1->height() < 2 * form.Label1->fontMetrics().height());
+    // The grid and the memo show a few lines each, not a sliver.
+    QVERIFY(form.DBGrid1->model()->rowCount() > 3);
+    QVERIFY(form.DBGrid1->horizontalHeader()->height() >= QFontMetrics(form.DBGrid1->titleFont()).height());
+    QVERIFY(form.DBGrid1->viewport()->height() >= 3 * form.DBGrid1->rowHeight(0));
+    QVERIFY(form.DBMemo1->viewport()->height() >= 3 * form.DBMemo1->fontMetrics().lineSpacing());
 }
 
 } // namespace
@@ -69,51 +164,43 @@ void TestForm1::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pointSize");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("DBGrid1") << u"DBGrid1"_s << u"DBGrid"_s << QRect(0, 152, 537, 145) << QString() << 10 << true;
-    QTest::newRow("Edit1") << u"Edit1"_s << u"QLineEdit"_s << QRect(8, 56, 305, 37) << QString() << 18 << true;
-    QTest::newRow("Edit2") << u"Edit2"_s << u"QLineEdit"_s << QRect(424, 0, 177, 21) << QString() << 8 << false;
-    QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << QRect(8, 104, 137, 41) << u"Найти префикс"_s << 10 << true;
-    QTest::newRow("DBNavigator1") << u"DBNavigator1"_s << u"DBNavigator"_s << QRect(328, 312, 280, 41) << QString() << 8 << false;
-    QTest::newRow("Button2") << u"Button2"_s << u"QPushButton"_s << QRect(168, 112, 121, 33) << u"Редактировать"_s << 10 << true;
-    QTest::newRow("Image1") << u"Image1"_s << u"QLabel"_s << QRect(408, 32, 209, 97) << QString() << 8 << false;
-    QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << QRect(8, 312, 129, 33) << u"Exit"_s << 10 << true;
-    QTest::newRow("DBMemo1") << u"DBMemo1"_s << u"DBMemo"_s << QRect(552, 128, 209, 177) << QString() << 10 << false;
-    QTest::newRow("Button4") << u"Button4"_s << u"QPushButton"_s << QRect(152, 312, 169, 41) << u"Завершить редактирование"_s << 8 << false;
-    QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << QRect() << u"Ввести позывной, или префикс,  нажать  Enter, или кнопку \"Найти префикс\""_s << 8 << false;
+    QTest::newRow("DBGrid1") << u"DBGrid1"_s << u"DBGrid"_s << QString() << 10 << true;
+    QTest::newRow("Edit1") << u"Edit1"_s << u"QLineEdit"_s << QString() << 18 << true;
+    QTest::newRow("Edit2") << u"Edit2"_s << u"QLineEdit"_s << QString() << 8 << false;
+    QTest::newRow("Button1") << u"Button1"_s << u"QPushButton"_s << u"Найти префикс"_s << 10 << true;
+    QTest::newRow("DBNavigator1") << u"DBNavigator1"_s << u"DBNavigator"_s << QString() << 8 << false;
+    QTest::newRow("Button2") << u"Button2"_s << u"QPushButton"_s << u"Редактировать"_s << 10 << true;
+    QTest::newRow("Image1") << u"Image1"_s << u"QLabel"_s << QString() << 8 << false;
+    QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << u"Exit"_s << 10 << true;
+    QTest::newRow("DBMemo1") << u"DBMemo1"_s << u"DBMemo"_s << QString() << 10 << false;
+    QTest::newRow("Button4") << u"Button4"_s << u"QPushButton"_s << u"Завершить редактирование"_s << 8 << false;
+    QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << u"Ввести позывной, или префикс,  нажать  Enter, или кнопку \"Найти префикс\""_s << 8 << false;
     // Why the country file's rules chose the record found: empty until a search says so.
-    QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QRect(8, 356, 747, 17) << QString() << 8 << false;
+    QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QString() << 8 << false;
 }
 
 void TestForm1::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
-    QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(int, pointSize);
     QFETCH(bool, bold);
 
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     auto *widget = form.client()->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
-    if (geometry.isValid()) {
-        QCOMPARE(widget->geometry(), geometry);
-    } else { // Label1 is one line sized to its text at its place
-        QCOMPARE(widget->pos(), QPoint(8, 24));
-        QCOMPARE(widget->size(), widget->sizeHint());
-    }
     if (auto *button = qobject_cast<QPushButton *>(widget)) {
         QCOMPARE(button->text(), text);
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
-        QVERIFY(!text.contains(u'&')); // no accelerators
+        QVERIFY(button->shortcut().isEmpty()); // no accelerator
     }
     if (auto *label = qobject_cast<QLabel *>(widget); label && !text.isEmpty()) {
         QCOMPARE(label->text(), text);
@@ -137,10 +224,9 @@ void TestForm1::controls()
 void TestForm1::windowSettings()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     QCOMPARE(form.objectName(), u"Form1"_s);
     QCOMPARE(form.windowTitle(), u"Справочник по префиксам."_s);
-    QCOMPARE(form.size(), QSize(763, 376)); // the client area of a 771 × 403 window
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
     QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -167,23 +253,42 @@ void TestForm1::windowSettings()
     QCOMPARE(form.DBNavigator1->dataSource(), form.DataSource1);
     QCOMPARE(form.DataSource1->dataSet(), form.Table1);
 
+    // The window opens showing every control whole, nothing to scroll, and no more than a thin band
+    // left empty beyond them.
+    QVERIFY(form.showOnScreen());
+    QRect extent;
+    QHash<QWidget *, QRect> places;
+    for (QWidget *widget : form.client()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        extent |= widget->geometry();
+        places.insert(widget, widget->geometry());
+    }
+    QCOMPARE(form.client()->rect(), extent);
+    const QSize band = form.clientArea()->viewport()->size() - form.client()->size();
+    QVERIFY2(band.width() >= 0 && band.width() <= 4 && band.height() >= 0 && band.height() <= 4,
+             qPrintable(u"%1 × %2"_s.arg(band.width()).arg(band.height())));
+    QVERIFY(!form.clientArea()->horizontalScrollBar()->isVisible());
+    QVERIFY(!form.clientArea()->verticalScrollBar()->isVisible());
+
     // Resizing moves nothing; a client area smaller than the controls' extent scrolls.
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.client()->size(), QSize(761, 373));
+    const auto placesNow = [&form] {
+        QHash<QWidget *, QRect> now;
+        for (QWidget *widget : form.client()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            now.insert(widget, widget->geometry());
+        return now;
+    };
     form.resize(400, 200);
     QTRY_VERIFY(form.clientArea()->horizontalScrollBar()->isVisible());
     QVERIFY(form.clientArea()->verticalScrollBar()->isVisible());
-    QCOMPARE(form.DBMemo1->geometry(), QRect(552, 128, 209, 177));
+    QCOMPARE(placesNow(), places);
     form.resize(1000, 600);
     QTRY_VERIFY(!form.clientArea()->horizontalScrollBar()->isVisible());
-    QCOMPARE(form.DBGrid1->geometry(), QRect(0, 152, 537, 145));
+    QCOMPARE(placesNow(), places);
 }
 
 void TestForm1::tabOrderAndFocus()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     const QList<QWidget *> expected = {form.DBGrid1, form.Edit1,   form.Edit2,  form.Button1, form.DBNavigator1,
                                        form.Button2, form.Button3, form.DBMemo1, form.Button4};
     QList<QWidget *> chain;
@@ -198,8 +303,7 @@ void TestForm1::tabOrderAndFocus()
     QCOMPARE(form.Image1->focusPolicy(), Qt::NoFocus);
     QCOMPARE(form.Label1->focusPolicy(), Qt::NoFocus);
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.showOnScreen(ShownWindow::Until::Active));
     QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
 }
 
@@ -207,20 +311,38 @@ void TestForm1::tabOrderAndFocus()
 void TestForm1::layoutFollowsTheTextHeight()
 {
     const qreal scale = designScale();
-    const auto scaled = [scale](int value) { return qRound(value * scale); };
+    const auto scaled = [scale](const QRect &r) {
+        return QRect(qRound(r.x() * scale), qRound(r.y() * scale), qRound(r.width() * scale),
+                     qRound(r.height() * scale));
+    };
+    const QHash<QString, QRect> designed = designedPlaces();
+    QVERIFY(designed.contains(u"ClientArea"_s));
     Shown shown;
-    TForm1 form(m_table.folder);
-    QCOMPARE(form.size(), QSize(scaled(763), scaled(376)));
-    QCOMPARE(form.Button1->geometry(), QRect(scaled(8), scaled(104), scaled(137), scaled(41)));
-    QCOMPARE(form.DBMemo1->geometry(), QRect(scaled(552), scaled(128), scaled(209), scaled(177)));
-    QCOMPARE(form.client()->size(), QSize(scaled(761), scaled(373)));
+    ShownWindow form(m_table.folder);
+    // The designed layout grows with the text: the window, and each control with a place of its
+    // own (Label1 takes the size of its text).
+    QCOMPARE(form.size(), scaled(designed[u"ClientArea"_s]).size());
+    for (QWidget *widget : form.client()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(designed.contains(widget->objectName()), qPrintable(widget->objectName()));
+        const QRect place = scaled(designed[widget->objectName()]);
+        if (widget == form.Label1)
+            QCOMPARE(widget->pos(), place.topLeft());
+        else
+            QCOMPARE(widget->geometry(), place);
+    }
     // Fonts are sized in points and so grow with the dpi by themselves.
     QCOMPARE(form.Edit1->font().pointSize(), 18);
-    QCOMPARE(QFontInfo(form.Edit1->font()).pixelSize(), scaled(24));
-    // The navigator's ten buttons share its scaled width.
-    form.show();
+    QCOMPARE(QFontInfo(form.Edit1->font()).pixelSize(), qRound(24 * scale));
+
+    QVERIFY(form.showOnScreen());
+    checkLayoutIsUsable(form);
+    if (QTest::currentTestFailed())
+        return;
+    // The same with the navigator that editing shows, whose ten buttons share its width.
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QCOMPARE(form.DBNavigator1->button(DBNavigator::Refresh)->geometry().right(), scaled(280) - 1);
+    QVERIFY(form.DBNavigator1->isVisible());
+    checkLayoutIsUsable(form);
+    QCOMPARE(form.DBNavigator1->button(DBNavigator::Refresh)->geometry().right(), form.DBNavigator1->width() - 1);
 }
 
 void TestForm1::startUpOpensTableBesideProgram_data()
@@ -235,15 +357,14 @@ void TestForm1::startUpOpensTableBesideProgram()
     QFETCH(QString, folderName);
     PrefixTableFixture table(3, {}, folderName);
     Shown shown;
-    TForm1 form(table.folder);
+    ShownWindow form(table.folder);
     QVERIFY(shown.reports.isEmpty());
     QCOMPARE(form.Edit2->text(), table.folder + u'/' + Schema::TableName);
     QCOMPARE(form.Table1->tableName(), table.folder + u'/' + Schema::TableName);
     QVERIFY(form.Table1->isActive());
     QCOMPARE(form.Table1->currentRow(), 0);
     QVERIFY(form.DBNavigator1->isHidden());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.showOnScreen());
     QVERIFY(!form.DBNavigator1->isVisible());
     QCOMPARE(form.DBGrid1->currentIndex().row(), 0);
     QCOMPARE(form.DBGrid1->model()->rowCount(), 3 + 7);
@@ -265,7 +386,7 @@ void TestForm1::startUpTakesUpThePreloadOfItsFolder()
     preload.wait();
     SQLite::Database(table.path.toStdString(), SQLite::OPEN_READWRITE).exec("DELETE FROM DXCC22 WHERE Prefix = 'ZS'");
     Shown shown;
-    TForm1 form(table.folder);
+    ShownWindow form(table.folder);
     QVERIFY(shown.reports.isEmpty());
     QCOMPARE(form.Table1->recordCount(), 3 + 7);
 }
@@ -274,15 +395,14 @@ void TestForm1::missingTableIsReportedAndWindowStillComesUp()
 {
     QTemporaryDir empty;
     Shown shown;
-    TForm1 form(empty.path());
+    ShownWindow form(empty.path());
     QCOMPARE(shown.reports.size(), 1);
     QCOMPARE(shown.reports[0].caption, applicationTitle());
     QCOMPARE(shown.reports[0].caption, u"tst_form1"_s);
     QVERIFY2(shown.reports[0].text.contains(Schema::FileName), qPrintable(shown.reports[0].text));
     QVERIFY(shown.reports[0].text.endsWith(u'.'));
 
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.showOnScreen());
     QCOMPARE(form.Edit2->text(), empty.path() + u'/' + Schema::TableName);
     QVERIFY(!form.Table1->isActive());
     QCOMPARE(form.DBGrid1->model()->rowCount(), 0);
@@ -327,13 +447,12 @@ void TestForm1::search()
     QFETCH(QStringList, messages);
 
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setText(entered);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(form.Edit1->text(), shownAfter);
-    QCOMPARE(currentPrefix(form), current);
+    QCOMPARE(form.currentPrefix(), current);
     QCOMPARE(form.DBGrid1->currentIndex().row(), form.Table1->currentRow());
     QCOMPARE(form.DBMemo1->toPlainText(), PrefixTableFixture::memo(current));
     QCOMPARE(shown.messageTexts(), messages);
@@ -355,17 +474,16 @@ void TestForm1::foundRecordIsShownNearTheMiddle()
 {
     QFETCH(QString, before);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     if (!before.isEmpty()) {
         form.Edit1->setText(before);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(currentPrefix(form), before);
+        QCOMPARE(form.currentPrefix(), before);
     }
     form.Edit1->setText(u"UA3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(currentPrefix(form), u"UA3"_s);
+    QCOMPARE(form.currentPrefix(), u"UA3"_s);
     const int row = form.Table1->currentRow();
     QVERIFY(row > 100);
     const int y = form.DBGrid1->rowViewportPosition(row) + form.DBGrid1->rowHeight(row) / 2;
@@ -396,9 +514,8 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     // the prefixes among them.
     QFETCH(QString, move);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     DBGrid *grid = form.DBGrid1;
     QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
     grid->scrollTo(grid->model()->index(60, 0), QAbstractItemView::PositionAtCenter);
@@ -414,7 +531,7 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     if (move == u"search"_s) {
         form.Edit1->setText(u"UA3ABC"_s);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QCOMPARE(currentPrefix(form), u"UA3"_s);
+        QCOMPARE(form.currentPrefix(), u"UA3"_s);
     } else if (move == u"last"_s) {
         form.Table1->last();
     } else {
@@ -437,9 +554,8 @@ void TestForm1::editsHaveNoLengthLimit()
 {
     QFETCH(QString, edit);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     auto *field = form.findChild<QLineEdit *>(edit);
     QVERIFY(field);
     // A pasted text arrives whole.
@@ -463,12 +579,12 @@ void TestForm1::editsHaveNoLengthLimit()
 void TestForm1::searchUsesTheTableOpenedAtStart()
 {
     Shown shown;
-    TForm1 form(m_table.folder);
+    ShownWindow form(m_table.folder);
     QTemporaryDir elsewhere;
     form.Edit2->setText(elsewhere.path() + u'/' + Schema::TableName);
     form.Edit1->setText(u"VE3ABC"_s);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    QCOMPARE(currentPrefix(form), u"VE"_s);
+    QCOMPARE(form.currentPrefix(), u"VE"_s);
     QCOMPARE(form.Table1->tableName(), m_table.tableName());
     QVERIFY(shown.reports.isEmpty());
 }

@@ -5,7 +5,7 @@
 #include "PrefixTableFixture.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 
 #include <QApplication>
@@ -183,9 +183,8 @@ void TestEdit1KeyPress::typedKey()
 
     const QString before = u"ua3"_s;
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setFocus();
     form.Edit1->setText(before);
     QSignalSpy returnPressed(form.Edit1, &QLineEdit::returnPressed);
@@ -257,9 +256,8 @@ void TestEdit1KeyPress::enterSearchesThenReachesTheField()
     QFETCH(QStringList, messages);
 
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setFocus();
     for (const QChar c : entered)
         press(form.Edit1, ch(QString(c)));
@@ -293,9 +291,8 @@ void TestEdit1KeyPress::pastedTextIsNotFiltered()
     QGuiApplication::clipboard()->setText(clip);
     QCOMPARE(QGuiApplication::clipboard()->text(), clip);
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setFocus();
     press(form.Edit1, paste);
     QCOMPARE(form.Edit1->text(), clip);
@@ -315,9 +312,8 @@ void TestEdit1KeyPress::editingKeysKeepWorking()
     QFETCH(bool, afterRefusedKey);
 
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setFocus();
     if (afterRefusedKey) {
         press(form.Edit1, russianShortI);
@@ -389,9 +385,8 @@ void TestEdit1KeyPress::afterARefusedKeyTheFieldTypesUsCharacters()
     QFETCH(int, warnings);
 
     Shown shown;
-    TForm1 form(m_table.folder);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(m_table.folder);
+    QVERIFY(form.showOnScreen());
     form.Edit1->setFocus();
     form.Edit1->setText(u"ua3"_s);
     form.Edit1->setCursorPosition(2);

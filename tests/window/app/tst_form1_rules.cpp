@@ -8,7 +8,7 @@
 #include "MessageDialog.h"
 #include "Schema.h"
 #include "ShownMessages.h"
-#include "TForm1.h"
+#include "ShownWindow.h"
 #include "Table.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -27,11 +27,6 @@ const QStringList Entities = {u"K"_s,  u"KH6"_s, u"KH8"_s, u"KH8/s"_s, u"3Y/b"_s
                               u"LA"_s, u"UA"_s,  u"UA9"_s, u"F"_s,     u"FO/c"_s};
 
 const QString Bouvet = u"Bouvet: 3Y0J — отдельный позывной в файле стран"_s;
-
-QString currentPrefix(const TForm1 &form)
-{
-    return form.Table1->value(Schema::Field::Prefix).toString();
-}
 
 } // namespace
 
@@ -94,10 +89,9 @@ void TestForm1Rules::window()
     QFETCH(QString, said);
 
     Shown shown;
-    TForm1 form(m_table.folder());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QString before = currentPrefix(form);
+    ShownWindow form(m_table.folder());
+    QVERIFY(form.showOnScreen());
+    const QString before = form.currentPrefix();
     const QRect labelPlace = form.Label2->geometry();
     form.Edit1->setText(entered);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
@@ -106,12 +100,12 @@ void TestForm1Rules::window()
     if (current.isEmpty()) {
         QCOMPARE(shown.messageTexts(), QStringList{said});
         QCOMPARE(shown.messages.front().type, MessageType::Warning);
-        QCOMPARE(currentPrefix(form), before); // the record stays
+        QCOMPARE(form.currentPrefix(), before); // the record stays
         QVERIFY(form.Label2->text().isEmpty());
         return;
     }
     QCOMPARE(shown.messageTexts(), QStringList());
-    QCOMPARE(currentPrefix(form), current);
+    QCOMPARE(form.currentPrefix(), current);
     QCOMPARE(form.Label2->text(), said);
     QCOMPARE(form.Label2->geometry(), labelPlace);
     const QString memo = form.DBMemo1->toPlainText();
@@ -161,14 +155,13 @@ void TestForm1Rules::tableWithoutTheEntityRowSaysSo()
     const QString message = Bouvet + u". В таблице нет строки этой страны: её добавит обновление таблицы"_s;
 
     Shown shown;
-    TForm1 form(table.folder());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QString before = currentPrefix(form);
+    ShownWindow form(table.folder());
+    QVERIFY(form.showOnScreen());
+    const QString before = form.currentPrefix();
     form.Edit1->setText(u"3Y0J"_s);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     QCOMPARE(shown.messageTexts(), QStringList{message});
-    QCOMPARE(currentPrefix(form), before);
+    QCOMPARE(form.currentPrefix(), before);
 
     const CliRun run({u"lookup"_s, u"--table"_s, table.path(), u"3Y0J"_s});
     QCOMPARE(run.out, u"3Y0J\t"_s + message + u'\n');
@@ -179,9 +172,8 @@ void TestForm1Rules::rulesFollowAnEdit()
 {
     CountryFileTable table(Entities);
     Shown shown;
-    TForm1 form(table.folder());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ShownWindow form(table.folder());
+    QVERIFY(form.showOnScreen());
     QVERIFY(form.Table1->locate(Schema::Field::Prefix, u"KH6"_s));
     form.Table1->edit();
     form.Table1->setValue(form.Table1->fieldIndex(Schema::Field::Country), u"Hawaii, Big Island"_s);
@@ -191,7 +183,7 @@ void TestForm1Rules::rulesFollowAnEdit()
     form.Edit1->setText(u"W1AW/KH6"_s);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     QCOMPARE(shown.messageTexts(), QStringList());
-    QCOMPARE(currentPrefix(form), u"KH6"_s);
+    QCOMPARE(form.currentPrefix(), u"KH6"_s);
     QCOMPARE(form.Label2->text(), u"Hawaii, Big Island: W1AW/KH6 — работа с префиксом KH6"_s);
 }
 
