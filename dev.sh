@@ -104,7 +104,8 @@ case "${1:-}" in
     configure_strict -DBUILD_TESTING=ON -DPREFIXBOOK_PACKAGE_TESTS=OFF
     compile
     cd "$BUILD_DIR"
-    exec ctest --output-on-failure --timeout 600 --label-exclude package
+    # Tests wait on servers and sessions more than they compute: two at a time per core.
+    exec ctest --output-on-failure --timeout 600 --label-exclude package --parallel "$(($(nproc) * 2))"
     ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
