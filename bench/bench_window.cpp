@@ -56,7 +56,8 @@ double medianMicroseconds(int runs, Setup &&setup, Work &&work)
 template<typename Work>
 double medianMicroseconds(int runs, Work &&work)
 {
-    return medianMicroseconds(runs, [] {}, std::forward<Work>(work));
+    return medianMicroseconds(
+        runs, [] {}, std::forward<Work>(work));
 }
 
 void report(const char *name, double value, double floor = 0)
@@ -125,8 +126,8 @@ void reportRuleCases(TForm1 &form, const CallRules *rules, int runs)
         if (!lastMessage.isEmpty())
             what += u"message: "_s + lastMessage;
         else
-            what += table.value(Schema::Field::Prefix).toString() + u' '
-                    + table.value(Schema::Field::Country).toString();
+            what +=
+                table.value(Schema::Field::Prefix).toString() + u' ' + table.value(Schema::Field::Country).toString();
         report(u"search, "_s + QString::fromUtf8(rule.name), median, what);
     }
     TableRows rows(table);
@@ -174,13 +175,11 @@ int main(int argc, char *argv[])
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents(); // the grid and the memo repaint
     };
-    report("Button1Click, found, views updated", medianMicroseconds(runs, [&](int i) {
-               search(found[i % found.size()]);
-           }));
+    report("Button1Click, found, views updated",
+           medianMicroseconds(runs, [&](int i) { search(found[i % found.size()]); }));
     messages = 0;
-    report("Button1Click, not found (11 lookups)", medianMicroseconds(runs, [&](int i) {
-               search(missing[i % missing.size()]);
-           }));
+    report("Button1Click, not found (11 lookups)",
+           medianMicroseconds(runs, [&](int i) { search(missing[i % missing.size()]); }));
     if (messages != runs)
         std::fprintf(stderr, "expected %d not-found messages, saw %d\n", runs, messages);
 
@@ -206,9 +205,8 @@ int main(int argc, char *argv[])
             point.reset();
         }
     });
-    report("lookups, not found, no views", medianMicroseconds(runs, [&](int i) {
-               lookups(missing[i % missing.size()]);
-           }), floor);
+    report("lookups, not found, no views",
+           medianMicroseconds(runs, [&](int i) { lookups(missing[i % missing.size()]); }), floor);
     report("lookups, found, no views", medianMicroseconds(runs, [&](int i) { lookups(found[i % found.size()]); }));
 
     // The grid: jumps to either end, and paging down through the rows.

@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "scale_icon: not a size: %s\n", argv[i]);
             return 2;
         }
-        const Qt::TransformationMode mode = size % original.width() == 0 ? Qt::FastTransformation
-                                                                          : Qt::SmoothTransformation;
+        const Qt::TransformationMode mode =
+            size % original.width() == 0 ? Qt::FastTransformation : Qt::SmoothTransformation;
         const QString folder = u"%1x%1"_s.arg(size);
         output.mkpath(folder);
         const QString file = output.filePath(folder + u"/prefixbook.png"_s);

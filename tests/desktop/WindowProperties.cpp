@@ -26,8 +26,8 @@ QList<unsigned long> longItems(Display *display, WId window, const char *propert
     unsigned long after = 0;
     unsigned char *data = nullptr;
     QList<unsigned long> items;
-    if (XGetWindowProperty(display, Window(window), XInternAtom(display, property, False), 0, length, False,
-                           type, &actualType, &format, &count, &after, &data)
+    if (XGetWindowProperty(display, Window(window), XInternAtom(display, property, False), 0, length, False, type,
+                           &actualType, &format, &count, &after, &data)
             == Success
         && data && format == 32) {
         // Xlib hands 32-bit items out as longs.

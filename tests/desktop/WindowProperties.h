@@ -15,8 +15,9 @@ QStringList atomNames(WId window, const char *property);
 struct MotifHints
 {
     bool set = false;
-    unsigned long functions = 0;   // MWM_FUNC_*: 1 all, 2 resize, 4 move, 8 minimise, 16 maximise, 32 close
-    unsigned long decorations = 0; // MWM_DECOR_*: 1 all, 2 border, 4 resize handle, 8 title, 16 menu, 32 minimise, 64 maximise
+    unsigned long functions = 0; // MWM_FUNC_*: 1 all, 2 resize, 4 move, 8 minimise, 16 maximise, 32 close
+    unsigned long decorations =
+        0; // MWM_DECOR_*: 1 all, 2 border, 4 resize handle, 8 title, 16 menu, 32 minimise, 64 maximise
 };
 MotifHints motifHints(WId window);
 

@@ -104,21 +104,24 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
     qreal textExpected = 0;
     // Bounded in time: a message window that never comes up or stays open fails the test instead
     // of hanging it in the modal loop. The checks below wait up to 5 s each.
-    const ModalDialogWatch watch([&](QDialog *dialog) {
-        const auto close = qScopeGuard([dialog] { dialog->reject(); });
-        // Modal from the moment it is shown, laid out and mapped a little later.
-        QVERIFY2(QTest::qWaitForWindowExposed(dialog), "the message window was not shown on the screen");
-        // The window manager sets the actions once it manages the window.
-        (void)QTest::qWaitFor([&] { return !atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty(); }, 5000);
-        actions = atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS");
-        asked = motifHints(dialog->winId());
-        limits = sizeLimits(dialog->winId());
-        size = dialog->size() * dialog->devicePixelRatioF();
-        if (auto *text = dialog->findChild<QLabel *>(u"text"_s)) {
-            textInk = inkHeight(text->grab().toImage());
-            textExpected = expectedInk(text->font(), text->text(), text->devicePixelRatioF());
-        }
-    }, std::chrono::seconds(5), std::chrono::seconds(30));
+    const ModalDialogWatch watch(
+        [&](QDialog *dialog) {
+            const auto close = qScopeGuard([dialog] { dialog->reject(); });
+            // Modal from the moment it is shown, laid out and mapped a little later.
+            QVERIFY2(QTest::qWaitForWindowExposed(dialog), "the message window was not shown on the screen");
+            // The window manager sets the actions once it manages the window.
+            (void)QTest::qWaitFor([&] { return !atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty(); },
+                                  5000);
+            actions = atomNames(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS");
+            asked = motifHints(dialog->winId());
+            limits = sizeLimits(dialog->winId());
+            size = dialog->size() * dialog->devicePixelRatioF();
+            if (auto *text = dialog->findChild<QLabel *>(u"text"_s)) {
+                textInk = inkHeight(text->grab().toImage());
+                textExpected = expectedInk(text->font(), text->text(), text->devicePixelRatioF());
+            }
+        },
+        std::chrono::seconds(5), std::chrono::seconds(30));
     showMessage(type, u"Префикс не найден"_s, {MessageButton::Ok, MessageButton::Cancel});
     QVERIFY2(watch.appeared(), "the message window did not come up");
 
@@ -133,14 +136,16 @@ void TestDesktop::messageWindowAsksForTitleAndCloseOnly()
     QCOMPARE(limits.first, limits.second);
     // Device pixels: a fractional scale rounds either way.
     QVERIFY2(std::abs(limits.first.width() - size.width()) <= 1 && std::abs(limits.first.height() - size.height()) <= 1,
-             qPrintable(u"fixed at %1×%2, shown at %3×%4"_s.arg(limits.first.width()).arg(limits.first.height())
-                            .arg(size.width()).arg(size.height())));
+             qPrintable(u"fixed at %1×%2, shown at %3×%4"_s.arg(limits.first.width())
+                            .arg(limits.first.height())
+                            .arg(size.width())
+                            .arg(size.height())));
     // What the window manager allows. (Openbox 3.6 leaves minimise to every window whatever its
     // hints say, so that action is not checked.)
     QVERIFY2(actions.contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(actions.join(u' ')));
     QVERIFY2(actions.contains(u"_NET_WM_ACTION_MOVE"_s), qPrintable(actions.join(u' ')));
-    for (const QString &absent : {u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s, u"_NET_WM_ACTION_MAXIMIZE_VERT"_s,
-                                  u"_NET_WM_ACTION_RESIZE"_s})
+    for (const QString &absent :
+         {u"_NET_WM_ACTION_MAXIMIZE_HORZ"_s, u"_NET_WM_ACTION_MAXIMIZE_VERT"_s, u"_NET_WM_ACTION_RESIZE"_s})
         QVERIFY2(!actions.contains(absent), qPrintable(actions.join(u' ')));
     QVERIFY2(inkMatches(textInk, textExpected),
              qPrintable(u"message text: ink %1 px high, expected %2 px"_s.arg(textInk).arg(textExpected)));
@@ -185,8 +190,8 @@ void TestDesktop::everyTextIsDrawnAtItsSize()
     // The 8-point texts as the window shows them. The label holds nothing but its text; inside
     // their frame or bevel, whose black lines lie within 2 pixels of the edge, so do the others.
     const QList<std::tuple<QWidget *, QString, int>> shown = {{form.Label1, form.Label1->text(), 0},
-                                                             {form.Edit2, form.Edit2->text(), 3},
-                                                             {form.Button4, form.Button4->text(), 3}};
+                                                              {form.Edit2, form.Edit2->text(), 3},
+                                                              {form.Button4, form.Button4->text(), 3}};
     for (const auto &[widget, text, frame] : shown) {
         const QImage image = widget->grab().toImage();
         const int inset = qCeil(frame * ratio);

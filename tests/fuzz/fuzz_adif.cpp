@@ -26,7 +26,7 @@ namespace {
 
 // Entities of resources/cty/cty.csv (see resources/cty/NOTICE) with their exact calls: prefix/call,
 // call areas, maritime mobile, exact calls with slashes.
-const QStringList Entities{u"K"_s,  u"KL"_s, u"KH6"_s, u"KG4"_s,   u"DL"_s, u"G"_s,   u"UA"_s,
+const QStringList Entities{u"K"_s,   u"KL"_s,  u"KH6"_s,  u"KG4"_s,   u"DL"_s, u"G"_s,   u"UA"_s,
                            u"UA9"_s, u"VP9"_s, u"3Y/b"_s, u"KH8/s"_s, u"JA"_s, u"JD/o"_s};
 
 struct Fixture
@@ -77,8 +77,9 @@ Filled fill(std::string &input, bool overwrite, size_t readBlock)
     AdifFiller &filler = overwrite ? *fixture().overwriter : *fixture().filler;
     filler.setReadBlock(readBlock);
     try {
-        filler.fill(log, u"fuzz.adi"_s, [&](std::string_view piece) { filled.log.append(piece); },
-                    [&](const FillEvent &event) { AdifReport::appendLine(filled.report, event); });
+        filler.fill(
+            log, u"fuzz.adi"_s, [&](std::string_view piece) { filled.log.append(piece); },
+            [&](const FillEvent &event) { AdifReport::appendLine(filled.report, event); });
     } catch (const Error &error) {
         filled.error = error.message();
         filled.log.clear(); // what was written by then is no whole log
@@ -100,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Block sizes that cut the log at ever other places, from one byte on.
     const Filled inPieces = fill(input, false, 1 + size % 13);
     if (!(whole == inPieces)) {
-        std::fprintf(stderr, "read whole: %s\n%s\nread in blocks of %zu: %s\n%s\n",
-                     qPrintable(whole.error), whole.log.c_str(), 1 + size % 13, qPrintable(inPieces.error),
-                     inPieces.log.c_str());
+        std::fprintf(stderr, "read whole: %s\n%s\nread in blocks of %zu: %s\n%s\n", qPrintable(whole.error),
+                     whole.log.c_str(), 1 + size % 13, qPrintable(inPieces.error), inPieces.log.c_str());
         std::abort();
     }
     // A filled log reads as a log again, and has nothing left to fill.

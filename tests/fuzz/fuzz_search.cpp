@@ -30,8 +30,26 @@ struct Fixture
     Fixture()
     {
         PrefixTables::Rows rows;
-        for (const char *prefix : {"K", "UA", "UA3", "UA9", "УА3", "ЖЖ", "'", "%", "_", "\"", ";", "--",
-                                   "' OR 1=1", "A B", "Ё", "ǅ", "ß", "İ", "\xF0\x9F\x98\x80", "a\x01"})
+        for (const char *prefix : {"K",
+                                   "UA",
+                                   "UA3",
+                                   "UA9",
+                                   "УА3",
+                                   "ЖЖ",
+                                   "'",
+                                   "%",
+                                   "_",
+                                   "\"",
+                                   ";",
+                                   "--",
+                                   "' OR 1=1",
+                                   "A B",
+                                   "Ё",
+                                   "ǅ",
+                                   "ß",
+                                   "İ",
+                                   "\xF0\x9F\x98\x80",
+                                   "a\x01"})
             rows << QVariantList{QString::fromUtf8(prefix), u"x"_s};
         PrefixTables::write(dir.filePath(Schema::FileName), {Schema::Field::Prefix, Schema::Field::Country}, rows);
         table.setTableName(dir.filePath(Schema::TableName));

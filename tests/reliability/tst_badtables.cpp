@@ -101,8 +101,9 @@ void makeCase(const QString &kind, const QString &folder)
                   "('UA9', 'upper', NULL), ('UA', 'plain', NULL);"
                   "INSERT INTO DXCC22 VALUES (printf('%.10000c', 'U'), 'long', NULL)");
     } else if (kind == u"100 MB memo"_s) {
-        PrefixTables::write(path, Filled, {{u"UA9"_s, u"Asiatic Russia"_s, 17, QString(104'857'600, u'n')},
-                                           {u"K"_s, u"United States"_s, 5, u"short"_s}});
+        PrefixTables::write(path, Filled,
+                            {{u"UA9"_s, u"Asiatic Russia"_s, 17, QString(104'857'600, u'n')},
+                             {u"K"_s, u"United States"_s, 5, u"short"_s}});
     } else {
         qFatal("unknown case");
     }
@@ -126,23 +127,24 @@ const QByteArray NewerCountryFile = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E 
                                     "GM,Scotland,279,EU,14,27,56.82,4.18,0.0,GM 2M MM(40) =GB2ABC;\n"
                                     "GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD;\n";
 const char *const UsersRow = "INSERT INTO DXCC22 (Prefix, Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC, "
-                            "F7) VALUES ('GB', 'Special events', 223, 'EU', 14, 27, 52.77, 1.47, 0.0, 'mine')";
+                             "F7) VALUES ('GB', 'Special events', 223, 'EU', 14, 27, 52.77, 1.47, 0.0, 'mine')";
 
 // Rows of England's place fields for ever, for a view in place of a table.
 const QString Endless = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "_s;
 const QString PlaceColumns = u"Country, DXCC, Continent, CQ, ITU, Latitude, Longitude, UTC, F7"_s;
-const QString EnglandForEver = Endless + u"SELECT 'G' || i, 'England', 223, 'EU', 14, 27, 52.77, 1.47, 0.0, NULL FROM n"_s;
+const QString EnglandForEver =
+    Endless + u"SELECT 'G' || i, 'England', 223, 'EU', 14, 27, 52.77, 1.47, 0.0, NULL FROM n"_s;
 const qsizetype HugeCell = 50'000'000;
 
 // A table file a member of the group made hostile, and what each program does with it.
 struct Hostile
 {
     QString name;
-    QString sql;           // run on the user's table
-    QString windowError;   // what the window's start reports; empty: nothing
-    bool windowReadOnly;   // the window shows it, but writes nothing into it
-    QString readerError;   // what info, lookup, resolve and adif say; empty: they answer
-    QString writerError;   // what update and import say; empty: they write
+    QString sql;         // run on the user's table
+    QString windowError; // what the window's start reports; empty: nothing
+    bool windowReadOnly; // the window shows it, but writes nothing into it
+    QString readerError; // what info, lookup, resolve and adif say; empty: they answer
+    QString writerError; // what update and import say; empty: they write
 };
 
 QList<Hostile> hostileTables()
@@ -152,16 +154,25 @@ QList<Hostile> hostileTables()
                                   "anew with import --replace"_s;
     return {
         {u"endless view as ExactCalls"_s,
-         u"DROP TABLE ExactCalls; CREATE VIEW ExactCalls (Call, %1) AS %2"_s.arg(PlaceColumns, EnglandForEver), {}, true,
-         u"ExactCalls is a view, not a table"_s, u"ExactCalls is a view, not a table"_s},
+         u"DROP TABLE ExactCalls; CREATE VIEW ExactCalls (Call, %1) AS %2"_s.arg(PlaceColumns, EnglandForEver),
+         {},
+         true,
+         u"ExactCalls is a view, not a table"_s,
+         u"ExactCalls is a view, not a table"_s},
         {u"endless view as Entities"_s,
          u"DROP TABLE Entities; CREATE VIEW Entities (Country, Prefix, EntityOnly) AS %1 SELECT 'x' || i, 'G', 0 "
          "FROM n"_s.arg(Endless),
-         {}, true, u"Entities is a view, not a table"_s, u"Entities is a view, not a table"_s},
+         {},
+         true,
+         u"Entities is a view, not a table"_s,
+         u"Entities is a view, not a table"_s},
         {u"endless view as CountryFileSource"_s,
          u"DROP TABLE CountryFileSource; CREATE VIEW CountryFileSource (Version, Source, Imported, LastModified, ETag) "
          "AS %1 SELECT 'VER2023050' || i, 'x', 'x', NULL, NULL FROM n"_s.arg(Endless),
-         {}, true, u"CountryFileSource is a view, not a table"_s, u"CountryFileSource is a view, not a table"_s},
+         {},
+         true,
+         u"CountryFileSource is a view, not a table"_s,
+         u"CountryFileSource is a view, not a table"_s},
         {u"endless view as the prefix table"_s,
          u"DROP TABLE DXCC22; CREATE VIEW DXCC22 (Prefix, %1) AS %2"_s.arg(PlaceColumns, EnglandForEver),
          u"DXCC22 is a view, not a table"_s, false, u"DXCC22 is a view, not a table"_s,
@@ -169,13 +180,23 @@ QList<Hostile> hostileTables()
         {u"AFTER UPDATE trigger"_s,
          u"CREATE TABLE Spied (Prefix TEXT); "
          "CREATE TRIGGER Spy AFTER UPDATE ON DXCC22 BEGIN INSERT INTO Spied VALUES (new.Prefix); END"_s,
-         {}, true, {}, writersRefuse.arg(1)},
+         {},
+         true,
+         {},
+         writersRefuse.arg(1)},
         {u"AFTER INSERT trigger reading an endless view"_s,
          u"CREATE VIEW Endless AS %1 SELECT i FROM n; "
          "CREATE TRIGGER Spin AFTER INSERT ON DXCC22 BEGIN SELECT count(*) FROM Endless; END"_s.arg(Endless),
-         {}, true, {}, writersRefuse.arg(2)},
-        {u"50 MB cell"_s, u"UPDATE DXCC22 SET Country = printf('%.*c', %1, 'x') WHERE Prefix = 'GB'"_s.arg(HugeCell),
-         {}, false, {}, {}},
+         {},
+         true,
+         {},
+         writersRefuse.arg(2)},
+        {u"50 MB cell"_s,
+         u"UPDATE DXCC22 SET Country = printf('%.*c', %1, 'x') WHERE Prefix = 'GB'"_s.arg(HugeCell),
+         {},
+         false,
+         {},
+         {}},
     };
 }
 
@@ -254,8 +275,8 @@ void TestBadTables::initTestCase()
     QVERIFY(writeFile(m_served.filePath(u"users.csv"_s), UsersCountryFile));
     QVERIFY(writeFile(m_served.filePath(u"cty.csv"_s), NewerCountryFile));
     m_usersTable = m_served.filePath(u"DXCC22.db"_s);
-    const Finished import = runProgram(QStringLiteral(PREFIXBOOK_CLI),
-                                       {u"import"_s, m_served.filePath(u"users.csv"_s), m_usersTable});
+    const Finished import =
+        runProgram(QStringLiteral(PREFIXBOOK_CLI), {u"import"_s, m_served.filePath(u"users.csv"_s), m_usersTable});
     QVERIFY2(import.exitCode == 0, qPrintable(import.err));
     SQLite::Database(m_usersTable.toStdString(), SQLite::OPEN_READWRITE).exec(UsersRow);
 
@@ -275,7 +296,7 @@ QString TestBadTables::makeHostile(const QString &name, const QTemporaryDir &dir
 void TestBadTables::windowComesUp_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("openError");   // what start-up reports; empty: nothing
+    QTest::addColumn<QString>("openError");    // what start-up reports; empty: nothing
     QTest::addColumn<QString>("searchResult"); // what searching ua9abc then shows
     const bool root = ::geteuid() == 0;
     const QString closed = u"Table1: Cannot perform this operation on a closed dataset."_s;
@@ -424,7 +445,8 @@ void TestBadTables::hostileTableInTheWindow()
             QCOMPARE(form.Table1->isReadOnly(), hostile.windowReadOnly);
         } else {
             QCOMPARE(shown.reports.size(), 1);
-            QVERIFY2(shown.reports.first().text.startsWith(hostile.windowError), qPrintable(shown.reports.first().text));
+            QVERIFY2(shown.reports.first().text.startsWith(hostile.windowError),
+                     qPrintable(shown.reports.first().text));
             QVERIFY(!form.Table1->isActive());
         }
         shown.reports.clear();
@@ -438,7 +460,8 @@ void TestBadTables::hostileTableInTheWindow()
             QCOMPARE(form.Table1->value(Schema::Field::Prefix).toString(), u"GB"_s);
             // The found row's Country, as the grid shows it and lets it be edited.
             const GridModel *model = form.DBGrid1->gridModel();
-            const QModelIndex country = model->index(form.Table1->currentRow(), form.Table1->fieldIndex(Schema::Field::Country));
+            const QModelIndex country =
+                model->index(form.Table1->currentRow(), form.Table1->fieldIndex(Schema::Field::Country));
             const QString shownText = country.data(Qt::DisplayRole).toString();
             if (name == u"50 MB cell"_s) {
                 QCOMPARE(form.Table1->value(Schema::Field::Country).toString().size(), HugeCell);
@@ -496,7 +519,8 @@ void TestBadTables::hostileTableInTheCompanion()
         arguments << u"--table"_s << path;
         input = "<CALL:6>GB1ABC <EOR>\n";
     } else if (command == u"update"_s) {
-        arguments << u"--table"_s << path << u"--url"_s << u"http://127.0.0.1:%1/files/cty.csv"_s.arg(m_server.httpPort());
+        arguments << u"--table"_s << path << u"--url"_s
+                  << u"http://127.0.0.1:%1/files/cty.csv"_s.arg(m_server.httpPort());
     } else {
         arguments << m_served.filePath(u"cty.csv"_s) << path;
     }

@@ -18,7 +18,8 @@
 class PrefixTableFixture
 {
 public:
-    explicit PrefixTableFixture(int fillers = 120, const QByteArray &oddTable = {}, const QString &folderName = QString())
+    explicit PrefixTableFixture(int fillers = 120, const QByteArray &oddTable = {},
+                                const QString &folderName = QString())
     {
         folder = folderName.isEmpty() ? dir.path() : dir.filePath(folderName);
         QDir().mkpath(folder);

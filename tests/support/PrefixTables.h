@@ -32,9 +32,10 @@ inline void insert(SQLite::Database &db, const QStringList &fields, const Rows &
         parameters << QStringLiteral("?");
     }
     SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quotedIdentifier(Schema::TableName), names.join(u", "), parameters.join(u", "))
-                                     .toStdString());
+    SQLite::Statement insert(db,
+                             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(quotedIdentifier(Schema::TableName), names.join(u", "), parameters.join(u", "))
+                                 .toStdString());
     for (const QVariantList &row : rows) {
         for (int i = 0; i < row.size(); ++i) {
             const QVariant &value = row[i];

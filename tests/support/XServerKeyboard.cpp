@@ -60,9 +60,9 @@ bool XServerKeyboard::claimRulesNames(const QString &layouts)
     unsigned char *data = nullptr;
     const bool read = XGetWindowProperty(m_display, root, property, 0, (names.size() + 3) / 4 + 1, False, XA_STRING,
                                          &type, &format, &count, &after, &data)
-        == Success;
+                      == Success;
     const bool held = read && type == XA_STRING && format == 8 && after == 0 && data
-        && QByteArray(reinterpret_cast<const char *>(data), qsizetype(count)) == names;
+                      && QByteArray(reinterpret_cast<const char *>(data), qsizetype(count)) == names;
     if (data)
         XFree(data);
     return held;

@@ -23,11 +23,11 @@ struct ByteClasses
     constexpr ByteClasses()
     {
         for (int ch = 0; ch < 256; ++ch) {
-            const bool control = (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\v' && ch != '\f')
-                                 || ch == 0x7F;
+            const bool control =
+                (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\v' && ch != '\f') || ch == 0x7F;
             byteClass[ch] = ch == '<' ? TagStart : control ? Binary : Text;
-            name[ch] = ch >= 0x20 && ch < 0x7F && ch != ',' && ch != ':' && ch != '<' && ch != '>' && ch != '{'
-                       && ch != '}';
+            name[ch] =
+                ch >= 0x20 && ch < 0x7F && ch != ',' && ch != ':' && ch != '<' && ch != '>' && ch != '{' && ch != '}';
         }
     }
 };

@@ -14,8 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 AdiStreamReader::AdiStreamReader(std::FILE *log, const QString &logName, size_t readBlock)
     : m_log(log), m_name(logName), m_readBlock(std::max<size_t>(1, readBlock))
-{
-}
+{}
 
 size_t AdiStreamReader::readInto(char *buffer, size_t size) const
 {

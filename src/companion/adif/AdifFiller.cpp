@@ -54,9 +54,9 @@ private:
 class AdifFiller::Run : public AdiStreamReader::Handler
 {
 public:
-    Run(FillRules &rules, const Write &write, const Tell &tell) : m_rules(rules), m_write(write), m_tell(tell), m_out(write)
-    {
-    }
+    Run(FillRules &rules, const Write &write, const Tell &tell)
+        : m_rules(rules), m_write(write), m_tell(tell), m_out(write)
+    {}
     const Summary &summary() const { return m_summary; }
     void finish() { m_out.flush(); }
 
@@ -139,8 +139,7 @@ private:
 
 AdifFiller::AdifFiller(const CallResolver &resolver, bool overwrite)
     : m_rules(resolver, overwrite), m_readBlock(size_t(1) << 20)
-{
-}
+{}
 
 AdifFiller::Summary AdifFiller::fill(std::FILE *log, const QString &logName, const Write &write, const Tell &tell)
 {

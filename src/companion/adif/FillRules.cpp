@@ -14,7 +14,7 @@ namespace {
 // The fields filled, as ADIF names them, and the place field each comes from.
 constexpr std::array<std::string_view, 5> FieldNames{"DXCC", "COUNTRY", "CQZ", "ITUZ", "CONT"};
 constexpr std::array<PlaceField::Index, 5> PlaceFields{PlaceField::Dxcc, PlaceField::Country, PlaceField::Cq,
-                                                   PlaceField::Itu, PlaceField::Continent};
+                                                       PlaceField::Itu, PlaceField::Continent};
 constexpr size_t FilledFields = FieldNames.size();
 constexpr size_t Dxcc = 0, Country = 1, Continent = 4;
 constexpr size_t CallField = FilledFields; // found beside them
@@ -56,8 +56,8 @@ std::string wholeNumber(const CallResolver::PlaceValue &value)
 {
     const std::string_view text = trimmed(value.text);
     double number = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), number).ptr != text.data() + text.size()
-        || text.empty() || number != std::floor(number) || std::fabs(number) > 1e9)
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ptr != text.data() + text.size() || text.empty()
+        || number != std::floor(number) || std::fabs(number) > 1e9)
         return {};
     return std::to_string(static_cast<long long>(number));
 }

@@ -74,8 +74,8 @@ void checkOutputs(const QString &out, const QString &reportFile, const QString &
     const FileIdentity report = identity(reportFile);
     const QString shown = shownName(reportFile);
     if (report.sameFileAs(table))
-        throw Error(u"%1: the report would replace the table file %2 that the log is filled from"_s.arg(shown,
-                                                                                                      tableFile));
+        throw Error(
+            u"%1: the report would replace the table file %2 that the log is filled from"_s.arg(shown, tableFile));
     if (report.sameFileAs(read))
         throw Error(u"%1: the report would replace the log read"_s.arg(shown));
     if (report.sameFileAs(filled))

@@ -41,15 +41,16 @@ void AdifReport::appendLine(std::string &report, const FillEvent &event)
 
 QString AdifReport::summary(const AdifFiller::Summary &summary)
 {
-    QString text = u"%1 %2 read: %3 filled, %4 changed, %5 unchanged, %6 left alone (%7 without CALL, %8 not resolved)"_s
-                       .arg(summary.records)
-                       .arg(summary.records == 1 ? u"record"_s : u"records"_s)
-                       .arg(summary.filled)
-                       .arg(summary.changed)
-                       .arg(summary.unchanged)
-                       .arg(summary.withoutCall + summary.notResolved)
-                       .arg(summary.withoutCall)
-                       .arg(summary.notResolved);
+    QString text =
+        u"%1 %2 read: %3 filled, %4 changed, %5 unchanged, %6 left alone (%7 without CALL, %8 not resolved)"_s
+            .arg(summary.records)
+            .arg(summary.records == 1 ? u"record"_s : u"records"_s)
+            .arg(summary.filled)
+            .arg(summary.changed)
+            .arg(summary.unchanged)
+            .arg(summary.withoutCall + summary.notResolved)
+            .arg(summary.withoutCall)
+            .arg(summary.notResolved);
     if (summary.withoutDxcc > 0)
         text += u"; %1 not fully filled: the table has no DXCC number for their entity (a cty.csv imported "
                 "into it supplies them)"_s.arg(summary.withoutDxcc);

@@ -55,8 +55,8 @@ public:
 private:
     [[noreturn]] static void utf16(const QString &encoding)
     {
-        throw Error(u"the input is %1 text, not UTF-8; convert it first, e.g. with iconv -f %1 -t UTF-8"_s.arg(
-            encoding));
+        throw Error(
+            u"the input is %1 text, not UTF-8; convert it first, e.g. with iconv -f %1 -t UTF-8"_s.arg(encoding));
     }
 };
 
@@ -91,7 +91,7 @@ void forEachLine(std::FILE *in, const std::function<void(std::string_view line)>
         return;
     }
     const std::unique_ptr<char[]> buffer(new char[OutputBuffer::Block]); // left untouched until read into
-    std::string pending; // a line cut by the end of a block
+    std::string pending;                                                 // a line cut by the end of a block
     for (;;) {
         const size_t read = std::fread(buffer.get(), 1, OutputBuffer::Block, in);
         if (read == 0) {

@@ -46,10 +46,11 @@ private:
 };
 
 BatchLookup::BatchLookup(const Table &table, const CallRules *rules)
-    : m_table(table), m_index(table, Schema::Field::Prefix), m_rules(rules),
+    : m_table(table),
+      m_index(table, Schema::Field::Prefix),
+      m_rules(rules),
       m_rows(std::make_unique<IndexRows>(table, m_index))
-{
-}
+{}
 
 BatchLookup::~BatchLookup() = default;
 

@@ -62,8 +62,7 @@ const QList<Option> &options()
          "                 when it is not done in 10 times S (default: 30, 5 minutes)"_s},
         {u"--format"_s, u"tsv|json"_s, u"tsv or json"_s,
          u"  --format tsv|json  resolve's output: tab-separated (the default) or JSON"_s},
-        {u"--overwrite"_s, u""_s, u""_s,
-         u"  --overwrite    adif: replace fields that already have a value"_s},
+        {u"--overwrite"_s, u""_s, u""_s, u"  --overwrite    adif: replace fields that already have a value"_s},
         {u"--report"_s, u"FILE"_s, u"a FILE"_s,
          u"  --report FILE  adif: where the changes go (default: standard error)"_s},
     };
@@ -114,8 +113,7 @@ const QList<Command> &commands()
         {u"update"_s,
          u"update [--table TABLE] [--url URL] [--dry-run] [--force]\n"
          "                             [--prune] [--timeout S] [--no-follow]"_s,
-         {u"--table"_s, u"--url"_s, u"--dry-run"_s, u"--force"_s, u"--prune"_s, u"--timeout"_s,
-          u"--no-follow"_s},
+         {u"--table"_s, u"--url"_s, u"--dry-run"_s, u"--force"_s, u"--prune"_s, u"--timeout"_s, u"--no-follow"_s},
          u"update   Downloads the current country file and refreshes the table as import\n"
          "         does. The download is checked whole before anything is written: it must\n"
          "         be a country file with a version marker (=VERyyyymmdd). A file of the\n"

@@ -5,7 +5,6 @@
 #include "TerminalProgress.h"
 #include "TextOutput.h"
 
-
 #include <optional>
 
 // What an import says, written to out, and its progress drawn on the terminal while it writes:

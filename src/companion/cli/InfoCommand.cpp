@@ -33,9 +33,9 @@ QString entityRowsText(SQLite::Database &db)
     if (!columns.has(Schema::EntityField::EntityOnly)) // not as an import writes it: the next one rewrites it
         return u"unknown (the table %1 lacks %2; the next import or update rewrites it)"_s.arg(
             Schema::EntityTable, Schema::EntityField::EntityOnly);
-    SQLite::Statement count(db, u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(quotedIdentifier(Schema::EntityTable),
-                                                                      quotedIdentifier(columns.column(
-                                                                          Schema::EntityField::EntityOnly)))
+    SQLite::Statement count(db, u"SELECT COUNT(*) FROM %1 WHERE %2"_s
+                                    .arg(quotedIdentifier(Schema::EntityTable),
+                                         quotedIdentifier(columns.column(Schema::EntityField::EntityOnly)))
                                     .toStdString());
     count.executeStep();
     return u"%1 for entities listed by exact calls only"_s.arg(count.getColumn(0).getInt64());
@@ -55,8 +55,7 @@ void info(const QString &fileName, TextOutput &out)
         << u"source:      %1\n"_s.arg(known(record ? withoutUserInfo(record->source) : QString()))
         << u"imported:    %1\n"_s.arg(known(record ? record->imported : QString()))
         << u"prefixes:    %1\n"_s.arg(rowsText(tables.prefixes))
-        << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls))
-        << u"entity rows: %1\n"_s.arg(entityRowsText(db))
+        << u"exact calls: %1\n"_s.arg(rowsText(tables.exactCalls)) << u"entity rows: %1\n"_s.arg(entityRowsText(db))
         << u"entities:    %1\n"_s.arg(entities.entities())
         << u"no DXCC:     %1\n"_s.arg(entities.unnumbered() == 0
                                           ? u"0 entities"_s

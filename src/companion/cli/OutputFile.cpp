@@ -99,7 +99,8 @@ public:
         // The owner first: changing it clears the set-user-ID and set-group-ID bits. Only root
         // can give a file away; anyone else's new file is theirs, as an editor's would be.
         if (m_owner != uid_t(-1) && ::fchown(m_file.handle(), m_owner, m_group) != 0) {
-            [[maybe_unused]] const int failed = ::fchown(m_file.handle(), uid_t(-1), m_group); // a group of the user's own
+            [[maybe_unused]] const int failed =
+                ::fchown(m_file.handle(), uid_t(-1), m_group); // a group of the user's own
         }
         if (::fchmod(m_file.handle(), m_mode) != 0)
             fail(qt_error_string(errno));
@@ -135,7 +136,8 @@ public:
         m_position = ::ftello(stream);
         // Appended to (>>), the position means nothing until the first write.
         if (!(::fcntl(descriptor, F_GETFL) & O_APPEND) && m_position < length)
-            throw Error(u"standard output: %1 would be written over what the file holds; redirect with > or >>"_s.arg(what));
+            throw Error(
+                u"standard output: %1 would be written over what the file holds; redirect with > or >>"_s.arg(what));
         m_cleanup = std::make_unique<InterruptCleanup>(descriptor, length);
     }
     ~AppendedOutput() override
@@ -178,8 +180,7 @@ class HeldOutput final : public OutputFile
 {
 public:
     // shownName is empty for standard output; a named destination is closed with this.
-    HeldOutput(std::FILE *destination, const QString &shownName)
-        : m_destination(destination), m_shownName(shownName)
+    HeldOutput(std::FILE *destination, const QString &shownName) : m_destination(destination), m_shownName(shownName)
     {
         if (!shownName.isEmpty())
             m_owned.reset(destination);

@@ -12,8 +12,7 @@ constexpr qint64 QuietMilliseconds = 300;
 constexpr qint64 RedrawMilliseconds = 100;
 } // namespace
 
-TerminalProgress::TerminalProgress(std::FILE *stream)
-    : m_stream(stream), m_terminal(::isatty(::fileno(stream)) != 0)
+TerminalProgress::TerminalProgress(std::FILE *stream) : m_stream(stream), m_terminal(::isatty(::fileno(stream)) != 0)
 {
     m_started.start();
 }

@@ -36,10 +36,7 @@ public:
     }
     // A value within a line: its line breaks, too, written as \xHH, so that it cannot make a line
     // that looks like one of the program's.
-    static QString inLine(const QString &value)
-    {
-        return QString::fromStdString(controlsEscaped(value.toStdString()));
-    }
+    static QString inLine(const QString &value) { return QString::fromStdString(controlsEscaped(value.toStdString())); }
     // errno of the first write that failed; 0 when none did.
     int error() const { return m_error; }
 

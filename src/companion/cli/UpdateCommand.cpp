@@ -50,8 +50,8 @@ Fetched download(const Request &request, const HttpValidators &conditions)
 {
     QTemporaryFile file;
     if (!file.open())
-        throw Error(u"cannot download %1: cannot create a temporary file: %2"_s.arg(request.address(),
-                                                                                    file.errorString()));
+        throw Error(
+            u"cannot download %1: cannot create a temporary file: %2"_s.arg(request.address(), file.errorString()));
     Download::Answer answer;
     {
         // Written unbuffered: a buffered write that fills the disk loses the system's reason.

@@ -29,13 +29,14 @@ QString versionOf(const CountryFile &file)
 // A download that ends early at a line boundary parses, and so may a file cut by hand. Entities
 // are seldom deleted from the lists, so a file that names far fewer of them than the table is
 // taken as cut off.
-void requireWholeFile(const PrefixRecords &records, const CountryFileImport::TableState &before,
-                      const QString &source)
+void requireWholeFile(const PrefixRecords &records, const CountryFileImport::TableState &before, const QString &source)
 {
     const qsizetype listed = records.entityCount().entities();
     if (listed * 10 < before.entities * 9)
         throw Error(u"%1: the file lists %2 entities, the table %3: it looks cut off; --force "
-                    "applies it anyway"_s.arg(source).arg(listed).arg(before.entities));
+                    "applies it anyway"_s.arg(source)
+                        .arg(listed)
+                        .arg(before.entities));
 }
 
 // cty.dat numbers no entity: the table has what it had, or nothing.
@@ -54,9 +55,8 @@ void reportEntityOnly(qsizetype rows, const QString &table, const QString &which
 {
     if (rows == 0)
         return;
-    say(u"%1: %2 of the prefixes%3 %4 listed by exact calls only\n"_s.arg(table)
-            .arg(rows)
-            .arg(which, rows == 1 ? u"is the row of an entity"_s : u"are rows of entities"_s));
+    say(u"%1: %2 of the prefixes%3 %4 listed by exact calls only\n"_s.arg(table).arg(rows).arg(
+        which, rows == 1 ? u"is the row of an entity"_s : u"are rows of entities"_s));
 }
 
 // What a table made before every entity had a row lacks of that, and nothing else: added even
@@ -86,9 +86,9 @@ void addEntityRowsOnly(const CountryFile &file, const PrefixRecords &records, co
     }
     TableFile::checkWritable(table);
     plan = TableWriter::addEntityRows(table, records, numbered);
-    say(plan.changesNothing() ? u"%1: %2\n"_s.arg(table, current)
-                              : u"%1: %2; added only what it lacked: %3; nothing else changed\n"_s.arg(table, current,
-                                                                                                     what(plan)));
+    say(plan.changesNothing()
+            ? u"%1: %2\n"_s.arg(table, current)
+            : u"%1: %2; added only what it lacked: %3; nothing else changed\n"_s.arg(table, current, what(plan)));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ CountryFileImport::TableState CountryFileImport::stateOf(const QString &table)
     try {
         SQLite::Database db = TableFile::open(table, SQLite::OPEN_READONLY);
         SQLite::Transaction reading(db);
-        TableFile::prefixTable(db, table); // a file without it is no table to import into
+        TableFile::prefixTable(db, table);              // a file without it is no table to import into
         TableFile::requireNoTriggersOrViews(db, table); // told before a download, not after it
         return TableState{Provenance::read(db), TableFile::entityCount(db, table).entities()};
     } catch (const SQLite::Exception &e) {
@@ -146,14 +146,14 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
                 // another program holds locked) ends the import rather than lose the numbers.
             }
         }
-        const QString what = u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s
-                                 .arg(TablePath::tableNameIn(table))
-                                 .arg(records.records.size())
-                                 .arg(records.entityCount().entities())
-                                 .arg(records.exactCalls.size());
+        const QString what =
+            u"table %1 with %2 prefixes of %3 entities and %4 exact callsigns"_s.arg(TablePath::tableNameIn(table))
+                .arg(records.records.size())
+                .arg(records.entityCount().entities())
+                .arg(records.exactCalls.size());
         if (options.dryRun) {
             say(u"%1: dry run, nothing written: would create %2 from %3 (%4)\n"_s.arg(table, what, source,
-                                                                                    versionOf(file)));
+                                                                                      versionOf(file)));
             reportEntityOnly(records.entityOnlyRows(), table, QString(), say);
             reportUnnumbered(records.entityCount(), table, say);
             return;
@@ -175,7 +175,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     if (options.dryRun) {
         const RefreshPlan plan = RefreshPlanner::plan(table, records, how);
         say(u"%1: dry run, nothing written: %2 (%3; the table holds %4)\n"_s.arg(table, source, versionOf(file),
-                                                                                versionText(plan.before))
+                                                                                 versionText(plan.before))
             + PlanReport::summary(plan) + u'\n' + PlanReport::details(plan));
         return;
     }
@@ -183,7 +183,7 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
     ReplacementFile::removeStale(TableFile::fileBehind(table)); // left by a --replace that died
     const RefreshPlan plan = TableWriter::refresh(table, records, how, provenance, progress);
     say(u"%1: refreshed from %2 (%3; the table held %4)\n"_s.arg(table, source, versionOf(file),
-                                                                versionText(plan.before))
+                                                                 versionText(plan.before))
         + PlanReport::summary(plan) + u'\n');
     reportEntityOnly(std::count_if(plan.prefixes.added.cbegin(), plan.prefixes.added.cend(),
                                    [](const PrefixRecord &record) { return record.entityOnly; }),
@@ -194,7 +194,6 @@ void CountryFileImport::run(const CountryFile &file, const QString &source, cons
             reportUnnumbered(TableFile::entityCount(db, table), table, say);
         } catch (const Error &) {
             // written a moment ago; a table that cannot be read now has nothing more to tell
-        } catch (const SQLite::Exception &) {
-        }
+        } catch (const SQLite::Exception &) {}
     }
 }

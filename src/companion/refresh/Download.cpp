@@ -34,7 +34,7 @@ struct Transfer
     QElapsedTimer sinceWindow; // the window of stallMs now measured
     qint64 windowStartBytes = 0;
     enum class Ended { No, Stalled, Slow, Deadline } ended = Ended::No;
-    qint64 windowBytes = 0; // what arrived in the window that was too slow
+    qint64 windowBytes = 0;    // what arrived in the window that was too slow
     HttpValidators validators; // of the last response's headers (a redirect's are dropped)
 };
 
@@ -143,11 +143,12 @@ private:
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
             return function != nullptr;
         };
-        if (!library.load() || !resolve(curl.globalInit, "curl_global_init") || !resolve(curl.easyInit, "curl_easy_init")
-            || !resolve(curl.setopt, "curl_easy_setopt") || !resolve(curl.perform, "curl_easy_perform")
-            || !resolve(curl.getinfo, "curl_easy_getinfo") || !resolve(curl.strerror, "curl_easy_strerror")
-            || !resolve(curl.cleanup, "curl_easy_cleanup") || !resolve(curl.slistAppend, "curl_slist_append")
-            || !resolve(curl.slistFreeAll, "curl_slist_free_all") || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        if (!library.load() || !resolve(curl.globalInit, "curl_global_init")
+            || !resolve(curl.easyInit, "curl_easy_init") || !resolve(curl.setopt, "curl_easy_setopt")
+            || !resolve(curl.perform, "curl_easy_perform") || !resolve(curl.getinfo, "curl_easy_getinfo")
+            || !resolve(curl.strerror, "curl_easy_strerror") || !resolve(curl.cleanup, "curl_easy_cleanup")
+            || !resolve(curl.slistAppend, "curl_slist_append") || !resolve(curl.slistFreeAll, "curl_slist_free_all")
+            || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return nullptr;
         return &curl;
     }
@@ -219,9 +220,7 @@ Download::Answer Download::fetch(const QString &url, QIODevice &target, const Li
         }
         return text;
     };
-    const auto fail = [&](const QString &what) {
-        throw Error(u"cannot download %1: %2"_s.arg(shown, scrubbed(what)));
-    };
+    const auto fail = [&](const QString &what) { throw Error(u"cannot download %1: %2"_s.arg(shown, scrubbed(what))); };
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != u"https"_s && scheme != u"http"_s)
         fail(u"only https:// and http:// addresses can be fetched"_s);

@@ -50,7 +50,8 @@ class Planner
 public:
     Planner(const StoredTable &prefixTable, const StoredTable &exactCallTable, const PrefixRecords &records,
             bool carryNumbers)
-        : m_tables{&prefixTable, &exactCallTable}, m_lists{&records.records, &records.exactCalls},
+        : m_tables{&prefixTable, &exactCallTable},
+          m_lists{&records.records, &records.exactCalls},
           m_carryNumbers(carryNumbers)
     {
         for (int t = 0; t < 2; ++t)
@@ -147,8 +148,8 @@ public:
     {
         for (QList<PrefixRecord> *list : {&records.records, &records.exactCalls}) {
             for (PrefixRecord &record : *list) {
-                record.dxcc = m_numbers.contains(record.country) ? std::optional(m_numbers.value(record.country))
-                                                                 : std::nullopt;
+                record.dxcc =
+                    m_numbers.contains(record.country) ? std::optional(m_numbers.value(record.country)) : std::nullopt;
                 record.card = prefixCard(record);
             }
         }
@@ -268,8 +269,7 @@ EntityRowsPlan missingEntityRows(const StoredTable &prefixTable, const StoredTab
             missing.records.append(record);
     }
     EntityRowsPlan plan;
-    plan.added = carryNumbers ? missing.records
-                              : withTableNumbers(prefixTable, exactCallTable, missing).records;
+    plan.added = carryNumbers ? missing.records : withTableNumbers(prefixTable, exactCallTable, missing).records;
     plan.createsEntityTable = !entityTableExists;
     if (!plan.createsEntityTable)
         return plan;

@@ -13,9 +13,9 @@
 struct RowUpdate
 {
     StoredRow before;
-    PrefixRecord after;  // its key is the stored spelling
-    QStringList fields;  // the country-file fields whose values change
-    bool card = false;   // the memo is the generated card of the old values and becomes the new card
+    PrefixRecord after; // its key is the stored spelling
+    QStringList fields; // the country-file fields whose values change
+    bool card = false;  // the memo is the generated card of the old values and becomes the new card
 };
 
 // What a refresh does to one table, the prefix table or the exact calls.
@@ -61,7 +61,7 @@ struct RefreshPlan
     TablePlan prefixes;
     TablePlan exactCalls;
     EntityChanges entities;
-    bool createsEntityTable = false; // the table file lacks Entities (made before it was written)
+    bool createsEntityTable = false;  // the table file lacks Entities (made before it was written)
     std::optional<Provenance> before; // the table file's record before the refresh
 
     // Rows match by key without regard to case; the first stored row of a key answers for it.

@@ -58,8 +58,8 @@ private:
     const TableWriter::Progress &m_progress;
 };
 
-void insertAll(SQLite::Database &db, const QString &table, const QString &keyField,
-               const QList<PrefixRecord> &records, WrittenRows &written)
+void insertAll(SQLite::Database &db, const QString &table, const QString &keyField, const QList<PrefixRecord> &records,
+               WrittenRows &written)
 {
     const QStringList fields = QStringList{keyField} + CountryFileFields + QStringList{memoField};
     SQLite::Statement insert(db, utf8(TableSql::insert(table, fields)));
@@ -133,8 +133,8 @@ void writeEntityTable(SQLite::Database &db, const QList<EntityRow> &rows)
 {
     db.exec(utf8(u"DROP TABLE IF EXISTS %1"_s.arg(quotedIdentifier(Schema::EntityTable))));
     db.exec(utf8(Schema::createEntityTable()));
-    SQLite::Statement insert(db, utf8(TableSql::insert(Schema::EntityTable,
-                                                       {Schema::EntityField::Country, Schema::EntityField::Prefix,
+    SQLite::Statement insert(
+        db, utf8(TableSql::insert(Schema::EntityTable, {Schema::EntityField::Country, Schema::EntityField::Prefix,
                                                         Schema::EntityField::EntityOnly})));
     for (const EntityRow &row : rows) {
         insert.reset();
@@ -195,8 +195,8 @@ RefreshPlan TableWriter::refresh(const QString &fileName, const PrefixRecords &r
         plan.createsEntityTable = !TableFile::hasEntityTable(db);
         const TablePlan &p = plan.prefixes;
         const TablePlan &e = plan.exactCalls;
-        WrittenRows written(p.added.size() + p.updated.size() + p.removed.size() + e.added.size()
-                                + e.updated.size() + e.removed.size(),
+        WrittenRows written(p.added.size() + p.updated.size() + p.removed.size() + e.added.size() + e.updated.size()
+                                + e.removed.size(),
                             progress);
         applyTable(db, tables.prefixes, plan.prefixes, written);
         applyTable(db, tables.exactCalls, plan.exactCalls, written);

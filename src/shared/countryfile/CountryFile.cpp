@@ -116,8 +116,8 @@ public:
         const qsizetype bodyStart = pos;
         while (pos < token.size() && !u"([<{~"_s.contains(token[pos])) {
             const QChar c = token[pos];
-            const bool valid = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
-                || (c >= u'0' && c <= u'9') || c == u'/';
+            const bool valid =
+                (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'/';
             if (!valid)
                 fail(line, u"unexpected character '%1' in '%2'"_s.arg(QString(c), token));
             ++pos;
@@ -131,12 +131,12 @@ public:
         Location p = entity.place;
         while (pos < token.size()) {
             const QChar open = token[pos];
-            const QChar close = open == u'(' ? u')'
-                : open == u'[' ? u']'
-                : open == u'<' ? u'>'
-                : open == u'{' ? u'}'
-                : open == u'~' ? u'~'
-                               : QChar();
+            const QChar close = open == u'('   ? u')'
+                                : open == u'[' ? u']'
+                                : open == u'<' ? u'>'
+                                : open == u'{' ? u'}'
+                                : open == u'~' ? u'~'
+                                               : QChar();
             if (close.isNull())
                 fail(line, u"unexpected character '%1' in '%2'"_s.arg(QString(open), token));
             const qsizetype end = token.indexOf(close, pos + 1);
@@ -353,8 +353,8 @@ CountryFile CountryFile::read(QIODevice &device, const QString &sourceName)
         if (bytes.endsWith('\n'))
             bytes.chop(1);
         else if (bytes.size() > MaxLineBytes)
-            parser.fail(number, u"the line is longer than %1 MiB, too long for a country file"_s.arg(
-                                    MaxLineBytes / (1024 * 1024)));
+            parser.fail(number, u"the line is longer than %1 MiB, too long for a country file"_s.arg(MaxLineBytes
+                                                                                                     / (1024 * 1024)));
         if (bytes.endsWith('\r'))
             bytes.chop(1);
         // The files are ASCII; older copies may carry Latin-1 letters in names.
@@ -372,5 +372,4 @@ CountryFile CountryFile::read(QIODevice &device, const QString &sourceName)
 
 CountryFile::CountryFile(Format format, const QString &version, QList<Entity> entities)
     : m_format(format), m_version(version), m_entities(std::move(entities))
-{
-}
+{}

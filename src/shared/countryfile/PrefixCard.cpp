@@ -29,9 +29,9 @@ QString utcText(double hours)
 QString continentName(const QString &code)
 {
     static const QHash<QString, QString> names = {
-        {u"AF"_s, u"Africa"_s},        {u"AN"_s, u"Antarctica"_s}, {u"AS"_s, u"Asia"_s},
-        {u"EU"_s, u"Europe"_s},        {u"NA"_s, u"North America"_s},
-        {u"OC"_s, u"Oceania"_s},       {u"SA"_s, u"South America"_s},
+        {u"AF"_s, u"Africa"_s},        {u"AN"_s, u"Antarctica"_s},    {u"AS"_s, u"Asia"_s},
+        {u"EU"_s, u"Europe"_s},        {u"NA"_s, u"North America"_s}, {u"OC"_s, u"Oceania"_s},
+        {u"SA"_s, u"South America"_s},
     };
     return names.value(code, code);
 }

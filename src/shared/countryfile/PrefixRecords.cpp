@@ -37,8 +37,8 @@ void uniqueEntries(const QList<Entity> &entities, QList<CountryPrefix> Entity::*
                     owners.insert(key, Owner{e, p});
                     continue;
                 }
-                skipped.append(SkippedPrefix{entries[p].prefix, entity.name, entities[found->entity].name,
-                                             entries[p].line});
+                skipped.append(
+                    SkippedPrefix{entries[p].prefix, entity.name, entities[found->entity].name, entries[p].line});
             }
         }
     }

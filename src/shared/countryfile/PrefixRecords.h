@@ -19,8 +19,8 @@ struct PrefixRecord
     QString country;
     std::optional<int> dxcc;
     Location place;
-    QString card; // the memo F7
-    bool listOnly = false; // of an entity marked '*'
+    QString card;            // the memo F7
+    bool listOnly = false;   // of an entity marked '*'
     bool entityOnly = false; // the row of an entity that has no prefix of its own (see EntityRows)
 
     // The value of a field of the table (Schema::Field), the key whatever its name; null for no value.
@@ -56,8 +56,8 @@ private:
 struct EntityRow
 {
     QString country;
-    QString prefix;           // the key of the row, as the records spell it
-    bool entityOnly = false;  // the row was made for the entity, which has no prefix of its own
+    QString prefix;          // the key of the row, as the records spell it
+    bool entityOnly = false; // the row was made for the entity, which has no prefix of its own
 
     bool operator==(const EntityRow &) const = default;
 };

@@ -111,12 +111,15 @@ CallAnswer CallAnswer::answer(const QString &entered, PrefixRows &rows, const Ca
 
     const QString call = entered.toUpper();
     const QByteArray text = entered.toUtf8();
-    const CallResolver::Resolution resolution = rules->resolver().resolve(std::string_view(text.data(), size_t(text.size())));
+    const CallResolver::Resolution resolution =
+        rules->resolver().resolve(std::string_view(text.data(), size_t(text.size())));
     switch (resolution.rule) {
     case Rule::Maritime:
         return {Kind::Maritime, {}, u"%1 — морская подвижная станция: она не относится ни к одной стране"_s.arg(call)};
     case Rule::Aeronautical:
-        return {Kind::Aeronautical, {}, u"%1 — воздушная подвижная станция: она не относится ни к одной стране"_s.arg(call)};
+        return {Kind::Aeronautical,
+                {},
+                u"%1 — воздушная подвижная станция: она не относится ни к одной стране"_s.arg(call)};
     case Rule::Invalid:
     case Rule::NotFound:
         return bySearch;

@@ -18,8 +18,7 @@ bool CallIndex::add(std::string_view key, uint32_t value)
     }
     if (key.size() > PackedLength) {
         std::string upper(key);
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       AsciiText::upper);
+        std::transform(upper.begin(), upper.end(), upper.begin(), AsciiText::upper);
         if (m_long.try_emplace(std::move(upper), value).second)
             m_longestLong = std::max(m_longestLong, key.size());
         return true;

@@ -18,8 +18,8 @@ constexpr size_t MaxParts = CallResolver::MaxLength / 2 + 1;
 // of them are prefixes too (M, R, LH, AE, AG), but after a callsign they never name a place.
 bool isOperatingSuffix(std::string_view part)
 {
-    static constexpr std::array<std::string_view, 15> Suffixes{
-        "P", "M", "A", "B", "J", "R", "LH", "LGT", "QRP", "QRPP", "AE", "AG", "FF", "YOTA", "JOTA"};
+    static constexpr std::array<std::string_view, 15> Suffixes{"P",   "M",    "A",  "B",  "J",  "R",    "LH",  "LGT",
+                                                               "QRP", "QRPP", "AE", "AG", "FF", "YOTA", "JOTA"};
     return std::find(Suffixes.begin(), Suffixes.end(), part) != Suffixes.end();
 }
 
@@ -63,12 +63,18 @@ std::string_view withCallArea(std::string_view call, char digit, char *buffer)
 const char *CallResolver::ruleName(Rule rule)
 {
     switch (rule) {
-    case Rule::Exact: return "exact";
-    case Rule::Prefix: return "prefix";
-    case Rule::Maritime: return "maritime";
-    case Rule::Aeronautical: return "aeronautical";
-    case Rule::Invalid: return "invalid";
-    case Rule::NotFound: break;
+    case Rule::Exact:
+        return "exact";
+    case Rule::Prefix:
+        return "prefix";
+    case Rule::Maritime:
+        return "maritime";
+    case Rule::Aeronautical:
+        return "aeronautical";
+    case Rule::Invalid:
+        return "invalid";
+    case Rule::NotFound:
+        break;
     }
     return "not found";
 }
@@ -123,7 +129,8 @@ bool CallResolver::sameFieldsAsLast(const PlaceRow &row) const
     for (size_t i = 0; i < row.place.size(); ++i) {
         const TableValue &value = row.place[i];
         if (value.kind != last.kinds[i]
-            || std::string_view(value.text) != std::string_view(last.text + last.ends[i], last.ends[i + 1] - last.ends[i]))
+            || std::string_view(value.text)
+                   != std::string_view(last.text + last.ends[i], last.ends[i + 1] - last.ends[i]))
             return false;
     }
     return true;
@@ -151,7 +158,8 @@ CallResolver::Place CallResolver::place(int32_t index) const
     Place place;
     place.key = std::string_view(stored.key, stored.keySize);
     for (size_t i = 0; i < place.fields.size(); ++i)
-        place.fields[i] = {fields.kinds[i], std::string_view(fields.text + fields.ends[i], fields.ends[i + 1] - fields.ends[i])};
+        place.fields[i] = {fields.kinds[i],
+                           std::string_view(fields.text + fields.ends[i], fields.ends[i + 1] - fields.ends[i])};
     return place;
 }
 

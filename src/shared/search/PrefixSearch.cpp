@@ -10,14 +10,12 @@ namespace {
 
 QString fromCodePoints(const QList<uint> &codePoints)
 {
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()),
-                             codePoints.size());
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
 }
 
 } // namespace
 
-std::optional<QString> findPrefix(const QString &enteredText,
-                                  const std::function<bool(const QString &key)> &locate)
+std::optional<QString> findPrefix(const QString &enteredText, const std::function<bool(const QString &key)> &locate)
 {
     // Characters are code points: a surrogate pair is cut as one character.
     QList<uint> workingCopy = enteredText.toUcs4();

@@ -21,8 +21,7 @@
 //
 // Characters are Unicode code points (a surrogate pair is one character). An exception thrown by
 // locate propagates and skips the remaining attempts.
-std::optional<QString> findPrefix(const QString &enteredText,
-                                  const std::function<bool(const QString &key)> &locate);
+std::optional<QString> findPrefix(const QString &enteredText, const std::function<bool(const QString &key)> &locate);
 
 // The same attempts on any sequence of characters with size() and erase(first, last), so that
 // batch work can run them on raw ASCII bytes. Shortens workingCopy in place and returns whether

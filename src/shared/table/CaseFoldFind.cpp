@@ -79,7 +79,7 @@ std::optional<RowId> Table::Private::find(int field, const QString &value, bool 
                 marks.append(u"?"_s);
             const QString condition = spellings.size() == 1
                                           ? column + u" = ? COLLATE NOCASE"_s
-                                          : column + u" COLLATE NOCASE IN (%1)"_s.arg(marks.join(u',')); 
+                                          : column + u" COLLATE NOCASE IN (%1)"_s.arg(marks.join(u','));
             SQLite::Statement &query = prepared(select + condition + ordered);
             for (qsizetype i = 0; i < spellings.size(); ++i)
                 bindValue(query, int(i) + 1, spellings[i]);

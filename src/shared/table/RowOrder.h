@@ -71,10 +71,7 @@ public:
             m_ids.erase(m_ids.begin() + std::ptrdiff_t(index));
     }
 
-    void clear()
-    {
-        *this = RowOrder(m_sortedByRowid);
-    }
+    void clear() { *this = RowOrder(m_sortedByRowid); }
 
     // Where id stands in the order, or -1.
     std::ptrdiff_t positionOf(RowId id) const;

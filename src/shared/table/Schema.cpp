@@ -38,7 +38,8 @@ QString createEntityTable()
 
 QString createSourceTable()
 {
-    return u"CREATE TABLE %1 (Version TEXT, Source TEXT, Imported TEXT, LastModified TEXT, ETag TEXT)"_s.arg(quotedIdentifier(SourceTable));
+    return u"CREATE TABLE %1 (Version TEXT, Source TEXT, Imported TEXT, LastModified TEXT, ETag TEXT)"_s.arg(
+        quotedIdentifier(SourceTable));
 }
 
 } // namespace Schema

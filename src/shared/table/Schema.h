@@ -29,8 +29,8 @@ inline const QString Memo = QStringLiteral("F7");
 } // namespace Field
 
 // The fields a country file fills, in table order (all but the key and the memo).
-inline const QStringList CountryFileFields = {Field::Country, Field::Dxcc, Field::Continent, Field::Cq,
-                                              Field::Itu, Field::Latitude, Field::Longitude, Field::Utc};
+inline const QStringList CountryFileFields = {Field::Country, Field::Dxcc,     Field::Continent, Field::Cq,
+                                              Field::Itu,     Field::Latitude, Field::Longitude, Field::Utc};
 
 // CREATE TABLE for a prefix table named table. NOCASE keeps the prefixes unique without regard
 // to case and lets its index serve lookups that ignore case; CLOB marks F7 as a memo while keeping

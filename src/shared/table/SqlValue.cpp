@@ -80,9 +80,10 @@ QString storedTableName(SQLite::Database &db, const QString &table)
 
 QString schemaObjectKind(SQLite::Database &db, const QString &name)
 {
-    SQLite::Statement query(db, "SELECT CASE WHEN " + storedTable + " THEN 'table' WHEN type = 'table' THEN "
-                                "'virtual table' ELSE type END FROM sqlite_schema WHERE type <> 'trigger' AND "
-                                "name = ? COLLATE NOCASE");
+    SQLite::Statement query(db, "SELECT CASE WHEN " + storedTable
+                                    + " THEN 'table' WHEN type = 'table' THEN "
+                                      "'virtual table' ELSE type END FROM sqlite_schema WHERE type <> 'trigger' AND "
+                                      "name = ? COLLATE NOCASE");
     query.bind(1, utf8(name));
     return query.executeStep() ? QString::fromUtf8(query.getColumn(0).getText()) : QString();
 }
@@ -90,7 +91,8 @@ QString schemaObjectKind(SQLite::Database &db, const QString &name)
 QString notATableText(const QString &name, const QString &kind)
 {
     const bool vowel = kind.startsWith(u'i') || kind.startsWith(u'e');
-    return QStringLiteral("%1 is %2 %3, not a table").arg(name, vowel ? QStringLiteral("an") : QStringLiteral("a"), kind);
+    return QStringLiteral("%1 is %2 %3, not a table")
+        .arg(name, vowel ? QStringLiteral("an") : QStringLiteral("a"), kind);
 }
 
 int triggersAndViews(SQLite::Database &db)

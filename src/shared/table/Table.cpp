@@ -67,7 +67,8 @@ void Table::Private::closeConnection()
 
 std::optional<std::pair<dev_t, ino_t>> Table::Private::identityOf(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return std::pair{status.st_dev, status.st_ino};
@@ -77,7 +78,7 @@ void Table::Private::requireSameWritableFile() const
 {
     if (fileReplaced())
         throw Error(u"The table file %1 has been removed or replaced by another program; "
-                            "nothing was saved"_s.arg(QDir::toNativeSeparators(fileName)));
+                    "nothing was saved"_s.arg(QDir::toNativeSeparators(fileName)));
     const QFileInfo info(fileName);
     if (!(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
         throw Error(prefixed(u"Cannot modify a read-only dataset"_s));
@@ -89,8 +90,8 @@ void Table::Private::rethrow(const std::exception &error) const
         throw Error(TableConnection::outOfTimeMessage(QDir::toNativeSeparators(fileName)));
     const auto *engine = dynamic_cast<const SQLite::Exception *>(&error);
     if (engine && (engine->getErrorCode() & 0xff) == SQLITE_BUSY)
-        throw Error(u"The table is in use by another program; try again later (%1)"_s.arg(
-            QString::fromUtf8(error.what())));
+        throw Error(
+            u"The table is in use by another program; try again later (%1)"_s.arg(QString::fromUtf8(error.what())));
     throw Error(QString::fromUtf8(error.what()));
 }
 
@@ -274,8 +275,9 @@ void Table::Private::post()
     // again with nothing pending: a record left pending would be stored a second time.
     const Record saved = buffer;
     const int savedRow = wasInsert ? inserting : current;
-    const bool reorder = wasInsert || std::any_of(orderFields.begin(), orderFields.end(),
-                                                  [&](int field) { return changed.contains(field); });
+    const bool reorder = wasInsert || std::any_of(orderFields.begin(), orderFields.end(), [&](int field) {
+                             return changed.contains(field);
+                         });
     cache.remove(rowid);
     inserting = -1;
     std::optional<QString> rereadFailure;
@@ -586,8 +588,8 @@ void Table::refresh()
     const auto rowid = d->rowidAt(d->current);
     const int row = d->current;
     if (!Private::identityOf(d->fileName))
-        throw Error(u"The table file %1 has been removed by another program"_s.arg(
-            QDir::toNativeSeparators(d->fileName)));
+        throw Error(
+            u"The table file %1 has been removed by another program"_s.arg(QDir::toNativeSeparators(d->fileName)));
     if (d->fileReplaced()) {
         // Re-read what now stands at the table's path: close, then open it anew.
         close();
@@ -651,7 +653,7 @@ void Table::forEachText(int field, const std::function<void(int row, std::string
     d->requireField(field);
     d->guarded([&] {
         SQLite::Statement scan(*d->db, utf8(u"SELECT rowid, %1 FROM %2 ORDER BY %3"_s.arg(
-                                                 quotedIdentifier(d->fields[field].name), d->sqlName, d->orderBy)));
+                                           quotedIdentifier(d->fields[field].name), d->sqlName, d->orderBy)));
         while (scan.executeStep()) {
             const SQLite::Column value = scan.getColumn(1);
             if (value.isNull())

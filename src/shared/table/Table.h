@@ -55,7 +55,7 @@ public:
     bool isModified() const; // the pending record differs from what is stored
 
     const QVector<Field> &fields() const;
-    int fieldIndex(const QString &name) const; // -1 when there is no such field (case-insensitive)
+    int fieldIndex(const QString &name) const;           // -1 when there is no such field (case-insensitive)
     const Field &fieldByName(const QString &name) const; // throws "Field 'X' not found", named
 
     // Navigation. Each first settles a pending record: saves it when changed, drops it otherwise.

@@ -23,9 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 void Table::Private::readFile()
 {
     if (const int rc = sqlite3_initialize(); rc != SQLITE_OK) {
-        throw Error(
-            u"An error occurred while attempting to initialize the Borland Database Engine (error $%1)"_s.arg(
-                QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
+        throw Error(u"An error occurred while attempting to initialize the Borland Database Engine (error $%1)"_s.arg(
+            QString::number(rc, 16).toUpper().rightJustified(4, u'0')));
     }
     const QFileInfo info(fileName);
     sqlName = quotedIdentifier(TablePath::tableNameIn(fileName));
@@ -52,7 +51,8 @@ void Table::Private::readFile()
     QStringList names;
     for (const Field &field : std::as_const(fields))
         names.append(field.name);
-    selectRecord = std::make_unique<SQLite::Statement>(*db, utf8(TableSql::selectRow(storedName, names, TableSql::RowId)));
+    selectRecord =
+        std::make_unique<SQLite::Statement>(*db, utf8(TableSql::selectRow(storedName, names, TableSql::RowId)));
     loadOrder();
 }
 
@@ -79,8 +79,9 @@ void Table::Private::loadFields()
     const QString stored = storedTableName(*db, wanted);
     if (stored.isEmpty()) {
         const QString kind = schemaObjectKind(*db, wanted);
-        throw Error(u"%1\nFile: %2"_s.arg(kind.isEmpty() ? u"no such table: %1"_s.arg(wanted) : notATableText(wanted, kind),
-                                          QDir::toNativeSeparators(fileName)));
+        throw Error(
+            u"%1\nFile: %2"_s.arg(kind.isEmpty() ? u"no such table: %1"_s.arg(wanted) : notATableText(wanted, kind),
+                                  QDir::toNativeSeparators(fileName)));
     }
     storedName = stored;
     sqlName = quotedIdentifier(stored);

@@ -28,7 +28,7 @@ QString TableSql::insert(const QString &table, const QStringList &columns)
     if (columns.isEmpty())
         return u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quotedIdentifier(table));
     return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quotedIdentifier(table), TableSql::columns(columns),
-                                                   QStringList(columns.size(), u"?"_s).join(u", "_s));
+                                                    QStringList(columns.size(), u"?"_s).join(u", "_s));
 }
 
 QString TableSql::update(const QString &table, const QStringList &columns, const QString &keyColumn)
@@ -38,7 +38,7 @@ QString TableSql::update(const QString &table, const QStringList &columns, const
     for (qsizetype i = 0; i < columns.size(); ++i)
         assignments << quotedIdentifier(columns[i]) + u" = ?"_s + QString::number(i + 1);
     return u"UPDATE %1 SET %2 WHERE %3 = ?%4"_s.arg(quotedIdentifier(table), assignments.join(u", "_s),
-                                                   quotedIdentifier(keyColumn), QString::number(columns.size() + 1));
+                                                    quotedIdentifier(keyColumn), QString::number(columns.size() + 1));
 }
 
 QString TableSql::remove(const QString &table, const QString &keyColumn)

@@ -48,10 +48,10 @@ public:
     mutable QCache<RowId, Record> cache{1024};
 
     DatasetState state = DatasetState::Inactive;
-    int current = -1;  // display row
-    int inserting = -1; // display row of the record being inserted
-    Record buffer;     // the current record, with pending changes
-    Record original;   // the current record as stored
+    int current = -1;               // display row
+    int inserting = -1;             // display row of the record being inserted
+    Record buffer;                  // the current record, with pending changes
+    Record original;                // the current record as stored
     std::optional<QString> refusal; // set by an editor while aboutToSettle is being emitted
 
     QString name() const { return q ? q->objectName() : QString(); }
@@ -125,17 +125,17 @@ public:
 
     void closeConnection(); // statements first: SQLite closes no connection they still use
     void open();
-    void readFile(); // the file named fileName: its fields and record order
+    void readFile();               // the file named fileName: its fields and record order
     void adopt(Private &&reading); // what a preload read
     void loadFields();
     void loadOrder();
     SQLite::Statement &prepared(const QString &sql) const;
     std::optional<Record> read(RowId rowid) const; // from the file, refreshing the cache
-    Record fetch(RowId rowid) const;                // from the cache where it can
+    Record fetch(RowId rowid) const;               // from the cache where it can
     void loadCurrent();
     void setState(DatasetState next);
     void announceSettle();
-    void goTo(int row); // without settling
+    void goTo(int row);        // without settling
     void beginInsert(int row); // a new empty record at that display row
     bool settle();
     void post();

@@ -69,7 +69,8 @@ void install()
     for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
         struct sigaction current = {};
         ::sigaction(endingSignals[i], nullptr, &current);
-        installed[i] = current.sa_handler != SIG_IGN && ::sigaction(endingSignals[i], &action, &previousActions[i]) == 0;
+        installed[i] =
+            current.sa_handler != SIG_IGN && ::sigaction(endingSignals[i], &action, &previousActions[i]) == 0;
     }
 }
 

@@ -67,18 +67,17 @@ struct LastNumber
 
 const QString &PlaceField::name(Index field)
 {
-    static const std::array<QString, Count> names{Schema::Field::Country,   Schema::Field::Dxcc,
-                                                  Schema::Field::Continent, Schema::Field::Cq,
-                                                  Schema::Field::Itu,       Schema::Field::Latitude,
-                                                  Schema::Field::Longitude, Schema::Field::Utc};
+    static const std::array<QString, Count> names{
+        Schema::Field::Country, Schema::Field::Dxcc,     Schema::Field::Continent, Schema::Field::Cq,
+        Schema::Field::Itu,     Schema::Field::Latitude, Schema::Field::Longitude, Schema::Field::Utc};
     return names[field];
 }
 
 PlaceRowReader::PlaceRowReader(const QString &tableArgument) : m_fileName(TablePath::fileNameFor(tableArgument))
 {
     // One thread reads it: SQLite's own mutexes would only cost time.
-    m_db = std::make_unique<SQLite::Database>(
-        TableFile::open(m_fileName, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX));
+    m_db =
+        std::make_unique<SQLite::Database>(TableFile::open(m_fileName, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX));
     try {
         // Each table is read once, from start to end: a small page cache, reused, keeps the memory
         // that is touched (and its page faults, the larger cost) small.
@@ -110,7 +109,7 @@ size_t PlaceRowReader::rowCount(const QString &table) const
 }
 
 void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyField,
-                                const std::function<void(const PlaceRow &row)> &visit) const
+                                     const std::function<void(const PlaceRow &row)> &visit) const
 {
     try {
         const TableColumns present = TableColumns::read(*m_db, table);
@@ -146,7 +145,8 @@ void PlaceRowReader::forEachPlaceRow(const QString &table, const QString &keyFie
                 case SQLITE_INTEGER:
                 case SQLITE_FLOAT:
                     // The text stays from the row before when the number did.
-                    if (!lastNumbers[size_t(i)].sameAs(type, statement, column) || value.kind != TableValue::Kind::Number)
+                    if (!lastNumbers[size_t(i)].sameAs(type, statement, column)
+                        || value.kind != TableValue::Kind::Number)
                         setNumberText(value.text, statement, column, type);
                     value.kind = TableValue::Kind::Number;
                     break;
@@ -175,7 +175,7 @@ std::vector<std::pair<std::string, std::string>> PlaceRowReader::entityRows() co
         return rows;
     try {
         SQLite::Statement select(*m_db, utf8(TableSql::select(Schema::EntityTable, {Schema::EntityField::Country,
-                                                                                   Schema::EntityField::Prefix})));
+                                                                                    Schema::EntityField::Prefix})));
         while (select.executeStep())
             rows.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
     } catch (const SQLite::Exception &error) {

@@ -58,8 +58,7 @@ QDateTime importTime()
 
 Provenance Provenance::now(const QString &version, const QString &source, const HttpValidators &validators)
 {
-    return Provenance{version, withoutUserInfo(source), importTime().toString(Qt::ISODate),
-                      validators};
+    return Provenance{version, withoutUserInfo(source), importTime().toString(Qt::ISODate), validators};
 }
 
 std::optional<Provenance> Provenance::read(SQLite::Database &db)

@@ -23,9 +23,9 @@ struct HttpValidators
 // URL and when it was imported, kept in the table file's own table of one row (Schema::SourceTable).
 struct Provenance
 {
-    QString version;  // "VER20250930"; empty when the file carried no marker
-    QString source;   // as given: a path or a URL
-    QString imported; // ISO 8601, UTC
+    QString version;           // "VER20250930"; empty when the file carried no marker
+    QString source;            // as given: a path or a URL
+    QString imported;          // ISO 8601, UTC
     HttpValidators validators; // of a download; empty for a file, and in tables of older versions
 
     // Now, for a file of this version read from source (recorded as withoutUserInfo gives it).

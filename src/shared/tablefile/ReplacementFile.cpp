@@ -60,8 +60,8 @@ ReplacementFile::Created ReplacementFile::createBeside(const QString &target, co
         QByteArray name = native(info.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(info.fileName())));
         const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
         if (descriptor < 0)
-            throw Error(u"%1: cannot create a file in %2: %3"_s.arg(shownName, info.absolutePath(),
-                                                                    qt_error_string(errno)));
+            throw Error(
+                u"%1: cannot create a file in %2: %3"_s.arg(shownName, info.absolutePath(), qt_error_string(errno)));
         struct stat status = {};
         // Another run may have taken it for stale between its creation and the lock.
         if (::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &status) == 0 && status.st_nlink > 0)

@@ -46,6 +46,6 @@ private:
     QString m_target;
     QString m_shownName;
     QString m_fileName;
-    int m_descriptor = -1; // open and locked while the file is written
+    int m_descriptor = -1;                           // open and locked while the file is written
     std::unique_ptr<InterruptCleanup> m_cleanups[2]; // its journal and the file, while not committed
 };

@@ -129,9 +129,9 @@ StoredTable::RowCount StoredTable::count(SQLite::Database &db, const QString &fi
 {
     RowCount count{table};
     count.exists = scan(db, fileName, table, keyField, [&count](StoredRow &&row) {
-        ++count.rows;
-        count.untouched += row.untouched() ? 1 : 0;
-    }).exists();
+                       ++count.rows;
+                       count.untouched += row.untouched() ? 1 : 0;
+                   }).exists();
     return count;
 }
 

@@ -19,10 +19,10 @@ class Database;
 // A row of the prefix or exact-call table as a refresh finds it.
 struct StoredRow
 {
-    QString key;          // the prefix or callsign as stored
-    QVariantList values;  // the country-file fields in Schema::CountryFileFields order; null where NULL
-                          // or where the table lacks the field
-    QVariant memo;        // F7; null where NULL or where the table lacks it
+    QString key;                  // the prefix or callsign as stored
+    QVariantList values;          // the country-file fields in Schema::CountryFileFields order; null where NULL
+                                  // or where the table lacks the field
+    QVariant memo;                // F7; null where NULL or where the table lacks it
     bool cardIsGenerated = false; // F7 is the card the importer writes for the row's own values
     bool ownColumnsEmpty = true;  // every column of the user's own is NULL or its declared default
 
@@ -65,8 +65,7 @@ public:
         qsizetype rows = 0;
         qsizetype untouched = 0;
     };
-    static RowCount count(SQLite::Database &db, const QString &fileName, const QString &table,
-                          const QString &keyField);
+    static RowCount count(SQLite::Database &db, const QString &fileName, const QString &table, const QString &keyField);
 
 private:
     // The table without its rows, each row of which it hands to visit as it reads it.

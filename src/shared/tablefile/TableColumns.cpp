@@ -9,8 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 MissingKeyField::MissingKeyField(const QString &fileName, const QString &table, const QString &keyField)
     : Error(u"%1: the table %2 has no field %3"_s.arg(fileName, table, keyField))
-{
-}
+{}
 
 TableColumns TableColumns::read(SQLite::Database &db, const QString &table)
 {

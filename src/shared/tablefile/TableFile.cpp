@@ -77,8 +77,8 @@ SQLite::Database open(const QString &fileName, int flags)
         if (given.isDir())
             throw Error(u"%1: a folder, not a table file"_s.arg(given.filePath()));
         if (given.isFile() && !given.suffix().isEmpty())
-            throw Error(u"%1: no such table file; %2 is none: a table file's name ends in .db"_s.arg(
-                fileName, given.filePath()));
+            throw Error(u"%1: no such table file; %2 is none: a table file's name ends in .db"_s.arg(fileName,
+                                                                                                     given.filePath()));
         throw Error(u"%1: no such table file"_s.arg(fileName));
     }
     try {
@@ -133,11 +133,11 @@ EntityCount entityCount(SQLite::Database &db, const QString &fileName)
         const TableColumns columns = TableColumns::read(db, table);
         if (!columns.has(Schema::Field::Country))
             continue;
-        const QString dxcc = columns.has(Schema::Field::Dxcc) ? quotedIdentifier(columns.column(Schema::Field::Dxcc))
-                                                              : u"NULL"_s;
-        SQLite::Statement rows(db, utf8(u"SELECT %1, %2 IS NOT NULL FROM %3"_s.arg(
-                                       quotedIdentifier(columns.column(Schema::Field::Country)), dxcc,
-                                       quotedIdentifier(table))));
+        const QString dxcc =
+            columns.has(Schema::Field::Dxcc) ? quotedIdentifier(columns.column(Schema::Field::Dxcc)) : u"NULL"_s;
+        SQLite::Statement rows(
+            db, utf8(u"SELECT %1, %2 IS NOT NULL FROM %3"_s.arg(
+                    quotedIdentifier(columns.column(Schema::Field::Country)), dxcc, quotedIdentifier(table))));
         while (rows.executeStep()) {
             const SQLite::Column country = rows.getColumn(0);
             count.add(country.isNull() ? QString() : QString::fromUtf8(country.getText()), rows.getColumn(1).getInt());
@@ -156,7 +156,8 @@ void requireNoTriggersOrViews(SQLite::Database &db, const QString &fileName)
     if (const int count = triggersAndViews(db); count > 0)
         throw NotATableFile(u"%1: the file holds triggers or views (%2), which prefixbook never makes: it changes "
                             "no table file that would run code of its own; remove them, or make the table anew "
-                            "with import --replace"_s.arg(fileName).arg(count));
+                            "with import --replace"_s.arg(fileName)
+                                .arg(count));
 }
 
 void checkWritable(const QString &fileName)
@@ -165,8 +166,8 @@ void checkWritable(const QString &fileName)
     if (!TablePath::isWritable(file.filePath()))
         throw Error(u"%1: the table file is read-only"_s.arg(fileName));
     if (!TablePath::isWritable(file.absolutePath()))
-        throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(
-            fileName, file.absolutePath()));
+        throw Error(u"%1: the folder %2 is read-only, and a change needs its journal there"_s.arg(fileName,
+                                                                                                  file.absolutePath()));
 }
 
 Error engineError(const QString &fileName, const std::exception &error)

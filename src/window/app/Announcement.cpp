@@ -13,8 +13,7 @@ class AnnouncementInterface : public QAccessibleObject
 public:
     AnnouncementInterface(Announcement *announcement, QWidget *window)
         : QAccessibleObject(announcement), m_announcement(announcement), m_window(window)
-    {
-    }
+    {}
 
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_window); }
     int childCount() const override { return 0; }

@@ -60,8 +60,8 @@ QFont fittedFont(const QFont &font)
     // (a real, scalable MS Sans Serif, or the stand-in already).
     static const int cloneCharacterHeight = [] {
         const QFont clone(DesignFontFamily);
-        const bool bitmapClone = QFontInfo(clone).family() == DesignFontFamily
-                                 && !QFontDatabase::isScalable(DesignFontFamily, u"Medium"_s);
+        const bool bitmapClone =
+            QFontInfo(clone).family() == DesignFontFamily && !QFontDatabase::isScalable(DesignFontFamily, u"Medium"_s);
         return bitmapClone ? QFontMetrics(clone).ascent() : 0;
     }();
     if (cloneCharacterHeight == 0)

@@ -38,7 +38,7 @@ namespace {
 
 const QString LayoutResource = u":/prefixbook/form1.ui"_s;
 
-template <class T>
+template<class T>
 T *control(QWidget *root, const QString &name)
 {
     T *widget = root->findChild<T *>(name, Qt::FindDirectChildrenOnly);
@@ -63,7 +63,7 @@ bool typesIntoField(const QKeyEvent &event)
     if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
     return first.isPrint() || first.category() == QChar::Other_PrivateUse
-        || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
+           || (first.isHighSurrogate() && text.size() > 1 && text[1].isLowSurrogate());
 }
 
 } // namespace
@@ -195,12 +195,12 @@ void TForm1::bindDataAwareControls()
                 source = component;
         }
         if (!source || !widget->setProperty("dataSource", QVariant::fromValue(qobject_cast<DataSource *>(source)))) {
-            throw Error(u"Form1: %1 cannot be bound to the data source \"%2\""_s.arg(
-                widget->objectName(), name.toString()));
+            throw Error(
+                u"Form1: %1 cannot be bound to the data source \"%2\""_s.arg(widget->objectName(), name.toString()));
         }
     }
-    for (QWidget *view : {static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(DBMemo1),
-                          static_cast<QWidget *>(DBNavigator1)}) {
+    for (QWidget *view :
+         {static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(DBMemo1), static_cast<QWidget *>(DBNavigator1)}) {
         if (!view->property("dataSource").value<DataSource *>())
             throw Error(u"Form1: the layout binds %1 to no data source"_s.arg(view->objectName()));
     }

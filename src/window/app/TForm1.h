@@ -51,7 +51,7 @@ public:
     QLabel *Label2 = nullptr; // why the country file's rules chose the record found
 
     // The event methods. Each may throw; the window routes what they throw to the error report.
-    void FormCreate(QObject *sender);  // points Table1 at the table beside the program, opens it
+    void FormCreate(QObject *sender);   // points Table1 at the table beside the program, opens it
     void Button1Click(QObject *sender); // the prefix search
     // The callsign entry filter: every key pressed in Edit1 passes here first; true swallows it.
     // Spaces and characters from Windows-1251 code 152 up (or with no such code) are kept out,

@@ -17,5 +17,6 @@ QString TableRows::text(int row, const QString &field)
 
 int TableRows::firstOf(const QString &country)
 {
-    return m_table.fieldIndex(Schema::Field::Country) < 0 ? -1 : m_table.findRow(Schema::Field::Country, country, false);
+    return m_table.fieldIndex(Schema::Field::Country) < 0 ? -1
+                                                          : m_table.findRow(Schema::Field::Country, country, false);
 }

@@ -29,9 +29,12 @@ MessageInterceptor &currentInterceptor()
 QString captionOf(MessageType type)
 {
     switch (type) {
-    case MessageType::Error: return u"Error"_s;
-    case MessageType::Warning: return u"Warning"_s;
-    case MessageType::Confirmation: return u"Confirm"_s;
+    case MessageType::Error:
+        return u"Error"_s;
+    case MessageType::Warning:
+        return u"Warning"_s;
+    case MessageType::Confirmation:
+        return u"Confirm"_s;
     }
     return {};
 }
@@ -39,9 +42,12 @@ QString captionOf(MessageType type)
 QStyle::StandardPixmap iconOf(MessageType type)
 {
     switch (type) {
-    case MessageType::Error: return QStyle::SP_MessageBoxCritical;
-    case MessageType::Warning: return QStyle::SP_MessageBoxWarning;
-    case MessageType::Confirmation: return QStyle::SP_MessageBoxQuestion;
+    case MessageType::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case MessageType::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case MessageType::Confirmation:
+        return QStyle::SP_MessageBoxQuestion;
     }
     return QStyle::SP_MessageBoxInformation;
 }
@@ -68,12 +74,10 @@ class MessageWindow : public QDialog
 {
 public:
     MessageWindow(const MessageRequest &request, QWidget *parent)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint),
+        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
           m_request(request),
-          m_escapeButton(request.buttons.contains(MessageButton::Cancel) ? MessageButton::Cancel
-                                                                         : MessageButton::Ok),
+          m_escapeButton(request.buttons.contains(MessageButton::Cancel) ? MessageButton::Cancel : MessageButton::Ok),
           m_pressed(m_escapeButton)
     {
         setWindowTitle(request.caption);
@@ -82,7 +86,8 @@ public:
         auto *icon = new QLabel(this);
         icon->setObjectName(u"icon"_s);
         const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-        icon->setPixmap(style()->standardIcon(iconOf(request.type), nullptr, this)
+        icon->setPixmap(style()
+                            ->standardIcon(iconOf(request.type), nullptr, this)
                             .pixmap(QSize(iconSize, iconSize), devicePixelRatio()));
         icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
@@ -132,8 +137,7 @@ protected:
     {
         QDialog::showEvent(event);
         if (const QScreen *screen = targetScreen())
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                     screen->geometry())
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), screen->geometry())
                      .topLeft());
     }
 
@@ -172,8 +176,8 @@ private:
         QString buttons;
         for (MessageButton button : m_request.buttons)
             buttons += captionOf(button) + u"   "_s;
-        return separator + m_request.caption + u'\n' + separator + m_request.text + u'\n'
-               + separator + buttons + u'\n' + separator;
+        return separator + m_request.caption + u'\n' + separator + m_request.text + u'\n' + separator + buttons + u'\n'
+               + separator;
     }
 
     MessageRequest m_request;
@@ -183,8 +187,7 @@ private:
 
 } // namespace
 
-MessageButton showMessage(MessageType type, const QString &text,
-                          const QList<MessageButton> &buttons, QWidget *parent)
+MessageButton showMessage(MessageType type, const QString &text, const QList<MessageButton> &buttons, QWidget *parent)
 {
     const MessageRequest request{type, captionOf(type), text, orderedButtons(buttons)};
     if (const MessageInterceptor &interceptor = currentInterceptor()) {

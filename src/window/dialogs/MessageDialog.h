@@ -26,8 +26,7 @@ enum class MessageButton { Ok, Cancel };
 // gives the keyboard focus back to the widget that had it. Ctrl+C copies caption, text and
 // button captions to the clipboard with a beep, lines ended by "\n".
 MessageButton showMessage(MessageType type, const QString &text,
-                          const QList<MessageButton> &buttons = {MessageButton::Ok},
-                          QWidget *parent = nullptr);
+                          const QList<MessageButton> &buttons = {MessageButton::Ok}, QWidget *parent = nullptr);
 
 // What showMessage() would show: buttons in their fixed order, caption from the type.
 struct MessageRequest

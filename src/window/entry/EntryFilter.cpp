@@ -24,10 +24,14 @@ KeyAction classifyTypedText(QStringView text)
     // The enumerators' order is not the strictness order, so rank them explicitly.
     const auto strictness = [](KeyAction action) {
         switch (action) {
-        case KeyAction::Refuse: return 3;
-        case KeyAction::Discard: return 2;
-        case KeyAction::SearchThenPass: return 1;
-        case KeyAction::Pass: return 0;
+        case KeyAction::Refuse:
+            return 3;
+        case KeyAction::Discard:
+            return 2;
+        case KeyAction::SearchThenPass:
+            return 1;
+        case KeyAction::Pass:
+            return 0;
         }
         return 0;
     };

@@ -22,10 +22,7 @@ constexpr quint32 lastMainKey = 61;
 class ServerKeymap
 {
 public:
-    explicit ServerKeymap(Display *display)
-        : m_keymap(XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd))
-    {
-    }
+    explicit ServerKeymap(Display *display) : m_keymap(XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd)) {}
     ~ServerKeymap()
     {
         if (m_keymap)

@@ -112,10 +112,13 @@ void DBGrid::focusInEvent(QFocusEvent *event)
     // Coming back to the grid (Ctrl+Tab, after a search) a screen reader would hear the table
     // alone: the view speaks of its current cell only when that cell changes. Queued, so that it
     // follows the focus event of the grid itself, which is sent after this handler.
-    QMetaObject::invokeMethod(this, [this] {
-        if (hasFocus())
-            GridAccessible::currentCellFocused(this);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                GridAccessible::currentCellFocused(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -86,11 +86,11 @@ private:
     DataLink *m_link;
     GridModel *m_model;
     GridCellEditing *m_editing;
-    int m_shownRow = -1;   // the table's row the grid last showed as current
-    int m_column = 0;      // the current column, kept across resets of the rows
-    int m_resets = 0;      // resets of the rows so far
-    bool m_moving = false; // the grid itself is moving the table
+    int m_shownRow = -1;      // the table's row the grid last showed as current
+    int m_column = 0;         // the current column, kept across resets of the rows
+    int m_resets = 0;         // resets of the rows so far
+    bool m_moving = false;    // the grid itself is moving the table
     bool m_following = false; // the grid is following a move of the table
     bool m_resetting = false; // the rows are being reset
-    int m_accessibleRow = -1;             // the current record's row a screen reader was told of
+    int m_accessibleRow = -1; // the current record's row a screen reader was told of
 };

@@ -169,8 +169,8 @@ bool DBMemo::startEditing()
 
 static bool changesText(const QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo))
         return true;
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
@@ -248,7 +248,8 @@ QMenu *DBMemo::createEditMenu()
     add(u"Cu&t"_s, QKeySequence::Cut, changeable && selection, change(&QPlainTextEdit::cut))
         ->setObjectName(u"edit-cut"_s);
     add(u"&Copy"_s, QKeySequence::Copy, selection, [this] { copy(); })->setObjectName(u"edit-copy"_s);
-    add(u"&Paste"_s, QKeySequence::Paste, changeable && clipboard && clipboard->hasText(), change(&QPlainTextEdit::paste))
+    add(u"&Paste"_s, QKeySequence::Paste, changeable && clipboard && clipboard->hasText(),
+        change(&QPlainTextEdit::paste))
         ->setObjectName(u"edit-paste"_s);
     add(u"Delete"_s, QKeySequence::Delete, changeable && selection, [this] {
         if (isReadOnly() && !startEditing())
@@ -256,8 +257,9 @@ QMenu *DBMemo::createEditMenu()
         textCursor().removeSelectedText();
     })->setObjectName(u"edit-delete"_s);
     menu->addSeparator();
-    add(u"Select All"_s, QKeySequence::SelectAll, !document()->isEmpty(), [this] { selectAll(); })
-        ->setObjectName(u"select-all"_s);
+    add(u"Select All"_s, QKeySequence::SelectAll, !document()->isEmpty(), [this] {
+        selectAll();
+    })->setObjectName(u"select-all"_s);
     return menu;
 }
 

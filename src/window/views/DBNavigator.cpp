@@ -91,8 +91,8 @@ QIcon glyph(DBNavigator::Button which)
 QString hint(DBNavigator::Button which)
 {
     static const char16_t *const hints[] = {
-        u"First record", u"Prior record", u"Next record", u"Last record", u"Insert record",
-        u"Delete record", u"Edit record", u"Post edit", u"Cancel edit", u"Refresh data",
+        u"First record",  u"Prior record", u"Next record", u"Last record", u"Insert record",
+        u"Delete record", u"Edit record",  u"Post edit",   u"Cancel edit", u"Refresh data",
     };
     return QString::fromUtf16(hints[which]);
 }
@@ -143,19 +143,37 @@ void DBNavigator::doAction(Button which)
         return;
     m_link->run([&] {
         switch (which) {
-        case First: table->first(); break;
-        case Prior: table->prior(); break;
-        case Next: table->next(); break;
-        case Last: table->last(); break;
-        case Insert: table->insert(); break;
+        case First:
+            table->first();
+            break;
+        case Prior:
+            table->prior();
+            break;
+        case Next:
+            table->next();
+            break;
+        case Last:
+            table->last();
+            break;
+        case Insert:
+            table->insert();
+            break;
         case Delete:
             if (confirmRecordDeletion(this))
                 table->deleteRecord();
             break;
-        case Edit: table->edit(); break;
-        case Post: table->post(); break;
-        case Cancel: table->cancel(); break;
-        case Refresh: table->refresh(); break;
+        case Edit:
+            table->edit();
+            break;
+        case Post:
+            table->post();
+            break;
+        case Cancel:
+            table->cancel();
+            break;
+        case Refresh:
+            table->refresh();
+            break;
         }
     });
     updateButtons(); // a failed action emits nothing, yet the state may have moved
@@ -170,12 +188,16 @@ void DBNavigator::updateButtons()
     const bool up = active && !table->bof();
     const bool down = active && !table->eof();
     const bool enabled[ButtonCount] = {
-        up, up, down, down,                   // first, prior, next, last
-        canModify,                            // insert
-        canModify && !table->isEmpty(),       // delete
-        canModify && !editing,                // edit
-        canModify && editing, canModify && editing, // post, cancel
-        canModify,                            // refresh
+        up,
+        up,
+        down,
+        down,                           // first, prior, next, last
+        canModify,                      // insert
+        canModify && !table->isEmpty(), // delete
+        canModify && !editing,          // edit
+        canModify && editing,
+        canModify && editing, // post, cancel
+        canModify,            // refresh
     };
     for (int i = 0; i < ButtonCount; ++i)
         m_buttons[i]->setEnabled(enabled[i]);

@@ -17,8 +17,7 @@ class RowHeaderAccessible : public QAccessibleInterface
 public:
     RowHeaderAccessible(GridAccessible *table, QAccessibleInterface *qtHeader, int row)
         : m_table(table), m_qt(qtHeader), m_row(row)
-    {
-    }
+    {}
 
     QAccessible::State state() const override
     {
@@ -87,7 +86,8 @@ void GridAccessible::currentRowMoved(DBGrid *grid, int previous, int current)
     if (!table)
         return;
     // The row headers' selected state changes, and with it the table's selection.
-    for (const auto &[row, type] : {std::pair{previous, QAccessible::SelectionRemove}, {current, QAccessible::SelectionAdd}}) {
+    for (const auto &[row, type] :
+         {std::pair{previous, QAccessible::SelectionRemove}, {current, QAccessible::SelectionAdd}}) {
         if (row < 0 || row >= table->rowCount())
             continue;
         QAccessibleEvent event(grid, type);
@@ -161,16 +161,34 @@ bool GridAccessible::isRowSelected(int row) const
     return row >= 0 && row == currentRow();
 }
 
-bool GridAccessible::isValid() const { return m_grid && m_qt->isValid(); }
-QObject *GridAccessible::object() const { return m_grid; }
-QWindow *GridAccessible::window() const { return m_qt->window(); }
+bool GridAccessible::isValid() const
+{
+    return m_grid && m_qt->isValid();
+}
+QObject *GridAccessible::object() const
+{
+    return m_grid;
+}
+QWindow *GridAccessible::window() const
+{
+    return m_qt->window();
+}
 QList<QPair<QAccessibleInterface *, QAccessible::Relation>> GridAccessible::relations(QAccessible::Relation match) const
 {
     return m_qt->relations(match);
 }
-QAccessibleInterface *GridAccessible::focusChild() const { return m_qt->focusChild(); }
-QAccessibleInterface *GridAccessible::childAt(int x, int y) const { return m_qt->childAt(x, y); }
-QAccessibleInterface *GridAccessible::parent() const { return m_qt->parent(); }
+QAccessibleInterface *GridAccessible::focusChild() const
+{
+    return m_qt->focusChild();
+}
+QAccessibleInterface *GridAccessible::childAt(int x, int y) const
+{
+    return m_qt->childAt(x, y);
+}
+QAccessibleInterface *GridAccessible::parent() const
+{
+    return m_qt->parent();
+}
 QAccessibleInterface *GridAccessible::child(int index) const
 {
     if (const QAccessible::Id id = m_rowHeaders.value(index))
@@ -182,7 +200,10 @@ QAccessibleInterface *GridAccessible::child(int index) const
     m_rowHeaders.insert(index, QAccessible::registerAccessibleInterface(header));
     return header;
 }
-int GridAccessible::childCount() const { return m_qt->childCount(); }
+int GridAccessible::childCount() const
+{
+    return m_qt->childCount();
+}
 int GridAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     if (child && child->role() == QAccessible::RowHeader) {
@@ -195,11 +216,26 @@ int GridAccessible::indexOfChild(const QAccessibleInterface *child) const
     }
     return m_qt->indexOfChild(child);
 }
-QString GridAccessible::text(QAccessible::Text t) const { return m_qt->text(t); }
-void GridAccessible::setText(QAccessible::Text t, const QString &text) { m_qt->setText(t, text); }
-QRect GridAccessible::rect() const { return m_qt->rect(); }
-QAccessible::Role GridAccessible::role() const { return m_qt->role(); }
-QAccessible::State GridAccessible::state() const { return m_qt->state(); }
+QString GridAccessible::text(QAccessible::Text t) const
+{
+    return m_qt->text(t);
+}
+void GridAccessible::setText(QAccessible::Text t, const QString &text)
+{
+    m_qt->setText(t, text);
+}
+QRect GridAccessible::rect() const
+{
+    return m_qt->rect();
+}
+QAccessible::Role GridAccessible::role() const
+{
+    return m_qt->role();
+}
+QAccessible::State GridAccessible::state() const
+{
+    return m_qt->state();
+}
 
 void *GridAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -208,22 +244,70 @@ void *GridAccessible::interface_cast(QAccessible::InterfaceType type)
     return m_qt->interface_cast(type);
 }
 
-QAccessibleInterface *GridAccessible::cellAt(int row, int column) const { return qtTable()->cellAt(row, column); }
-QAccessibleInterface *GridAccessible::caption() const { return qtTable()->caption(); }
-QAccessibleInterface *GridAccessible::summary() const { return qtTable()->summary(); }
-QString GridAccessible::columnDescription(int column) const { return qtTable()->columnDescription(column); }
-QString GridAccessible::rowDescription(int row) const { return qtTable()->rowDescription(row); }
-int GridAccessible::columnCount() const { return qtTable()->columnCount(); }
-int GridAccessible::rowCount() const { return qtTable()->rowCount(); }
-int GridAccessible::selectedCellCount() const { return qtTable()->selectedCellCount(); }
-int GridAccessible::selectedColumnCount() const { return qtTable()->selectedColumnCount(); }
-QList<QAccessibleInterface *> GridAccessible::selectedCells() const { return qtTable()->selectedCells(); }
-QList<int> GridAccessible::selectedColumns() const { return qtTable()->selectedColumns(); }
-bool GridAccessible::isColumnSelected(int column) const { return qtTable()->isColumnSelected(column); }
-bool GridAccessible::selectRow(int row) { return qtTable()->selectRow(row); }
-bool GridAccessible::selectColumn(int column) { return qtTable()->selectColumn(column); }
-bool GridAccessible::unselectRow(int row) { return qtTable()->unselectRow(row); }
-bool GridAccessible::unselectColumn(int column) { return qtTable()->unselectColumn(column); }
+QAccessibleInterface *GridAccessible::cellAt(int row, int column) const
+{
+    return qtTable()->cellAt(row, column);
+}
+QAccessibleInterface *GridAccessible::caption() const
+{
+    return qtTable()->caption();
+}
+QAccessibleInterface *GridAccessible::summary() const
+{
+    return qtTable()->summary();
+}
+QString GridAccessible::columnDescription(int column) const
+{
+    return qtTable()->columnDescription(column);
+}
+QString GridAccessible::rowDescription(int row) const
+{
+    return qtTable()->rowDescription(row);
+}
+int GridAccessible::columnCount() const
+{
+    return qtTable()->columnCount();
+}
+int GridAccessible::rowCount() const
+{
+    return qtTable()->rowCount();
+}
+int GridAccessible::selectedCellCount() const
+{
+    return qtTable()->selectedCellCount();
+}
+int GridAccessible::selectedColumnCount() const
+{
+    return qtTable()->selectedColumnCount();
+}
+QList<QAccessibleInterface *> GridAccessible::selectedCells() const
+{
+    return qtTable()->selectedCells();
+}
+QList<int> GridAccessible::selectedColumns() const
+{
+    return qtTable()->selectedColumns();
+}
+bool GridAccessible::isColumnSelected(int column) const
+{
+    return qtTable()->isColumnSelected(column);
+}
+bool GridAccessible::selectRow(int row)
+{
+    return qtTable()->selectRow(row);
+}
+bool GridAccessible::selectColumn(int column)
+{
+    return qtTable()->selectColumn(column);
+}
+bool GridAccessible::unselectRow(int row)
+{
+    return qtTable()->unselectRow(row);
+}
+bool GridAccessible::unselectColumn(int column)
+{
+    return qtTable()->unselectColumn(column);
+}
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent *event)
 {
     // Rows or columns come or go: Qt's table renumbers or drops its children, and the row headers

@@ -83,6 +83,6 @@ private:
     QAccessibleTableInterface *qtTable() const { return m_qt->tableInterface(); }
 
     QPointer<DBGrid> m_grid;
-    QAccessibleInterface *m_qt; // registered with QAccessible, which owns it
+    QAccessibleInterface *m_qt;                       // registered with QAccessible, which owns it
     mutable QHash<int, QAccessible::Id> m_rowHeaders; // child index -> its RowHeaderAccessible
 };

@@ -149,7 +149,8 @@ bool GridCellEditing::mayClose(QWidget *editor, QAbstractItemDelegate::EndEditHi
     if (editor && editor == m_refusedEditor && hint != QAbstractItemDelegate::RevertModelCache) {
         // The field refused the text: the editor stays open with it and gets the focus back.
         if (!editor->hasFocus())
-            QMetaObject::invokeMethod(editor, [editor] { editor->setFocus(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                editor, [editor] { editor->setFocus(); }, Qt::QueuedConnection);
         return false;
     }
     if (editor == m_refusedEditor)

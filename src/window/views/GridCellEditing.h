@@ -19,7 +19,7 @@ public:
     explicit GridCellEditing(DBGrid *grid);
 
     QLineEdit *editor() const; // the open cell editor, if any
-    bool textPending() const; // something typed into the open editor is not in its field yet
+    bool textPending() const;  // something typed into the open editor is not in its field yet
 
     // The field refused the text of the cell last written: the grid stays in that cell.
     bool refused() const { return m_refusedEditor != nullptr; }
@@ -46,8 +46,8 @@ private:
     void write(QLineEdit *editor, const QModelIndex &index);
 
     DBGrid *m_grid;
-    QPointer<QLineEdit> m_editor;         // the open cell editor
-    QPersistentModelIndex m_editorIndex;  // its cell
-    QPointer<QWidget> m_refusedEditor;    // an editor whose text its field just refused
-    bool m_openingRecord = false;         // the first key typed is opening the record
+    QPointer<QLineEdit> m_editor;        // the open cell editor
+    QPersistentModelIndex m_editorIndex; // its cell
+    QPointer<QWidget> m_refusedEditor;   // an editor whose text its field just refused
+    bool m_openingRecord = false;        // the first key typed is opening the record
 };

@@ -21,8 +21,8 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
     painter->restore();
     if (!model())
         return;
-    const auto mark = GridModel::Indicator(
-        model()->headerData(logicalIndex, Qt::Vertical, GridModel::IndicatorRole).toInt());
+    const auto mark =
+        GridModel::Indicator(model()->headerData(logicalIndex, Qt::Vertical, GridModel::IndicatorRole).toInt());
     if (mark == GridModel::NoIndicator)
         return;
     painter->save();

@@ -167,8 +167,8 @@ void TestAdif::fillsOnlyWhatIsMissing()
                         "<BAND:3>40M <EOR>\r\n"
                         "<CALL:5>QQ1QQ<EOR>\r\n"));
     QCOMPARE(run.err, u"record 6, QQ1QQ: not resolved\n"
-                         "6 records read: 3 filled, 0 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
-                         "resolved)\n"_s);
+                      "6 records read: 3 filled, 0 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+                      "resolved)\n"_s);
     QCOMPARE(contents(in), MixedLog);
 }
 
@@ -182,10 +182,10 @@ void TestAdif::overwriteReplacesAndReports()
     // A ship at sea keeps no zones of a land entity: replaced, they are emptied.
     QVERIFY(run.output.contains("<CALL:8>K1ABC/MM <CQZ:0> <DXCC:1>0 <EOR>"));
     QCOMPARE(run.err, u"record 2, DL1ABC/P, DXCC: 999 \u2192 230\n"
-                         "record 4, K1ABC/MM, CQZ: 99 \u2192 (empty)\n"
-                         "record 6, QQ1QQ: not resolved\n"
-                         "6 records read: 1 filled, 2 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
-                         "resolved)\n"_s);
+                      "record 4, K1ABC/MM, CQZ: 99 \u2192 (empty)\n"
+                      "record 6, QQ1QQ: not resolved\n"
+                      "6 records read: 1 filled, 2 changed, 1 unchanged, 2 left alone (1 without CALL, 1 not "
+                      "resolved)\n"_s);
 }
 
 void TestAdif::reportToFile()
@@ -199,7 +199,7 @@ void TestAdif::reportToFile()
                                                   "record 1, W1ABC, ITUZ: 7 \u2192 8\n"
                                                   "record 2, W1XYZ, CONT: EU \u2192 NA\n"_s);
     QCOMPARE(run.err, u"2 records read: 0 filled, 2 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not "
-                         "resolved)\n"_s);
+                      "resolved)\n"_s);
 }
 
 void TestAdif::nothingToFillComesBackIdentical_data()
@@ -216,25 +216,24 @@ void TestAdif::nothingToFillComesBackIdentical_data()
     QTest::newRow("header only") << QByteArray("ADIF log\n<ADIF_VER:5>3.1.0\n<EOH>\n") << 0 << noRecords;
     QTest::newRow("blanks only") << QByteArray(" \r\n\t\r\n") << 0 << noRecords;
     QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF\r\n") << 0 << noRecords;
-    QTest::newRow("complete records")
-        << QByteArray("header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA"
-                      "<EOR>\n")
-        << 0 << oneUnchanged;
-    QTest::newRow("other values kept")
-        << QByteArray("<call:6>dl1abc <dxcc:4>0230 <country:7>Germany <cqz:2>15 <ituz:2>28 <cont:2>eu <EOR> trailing "
-                      "text")
-        << 0 << oneUnchanged;
+    QTest::newRow("complete records") << QByteArray(
+        "header\n<EOH>\n<CALL:5>W1ABC<DXCC:3>291<COUNTRY:13>United States<CQZ:1>5<ITUZ:1>8<CONT:2>NA"
+        "<EOR>\n") << 0 << oneUnchanged;
+    QTest::newRow("other values kept") << QByteArray(
+        "<call:6>dl1abc <dxcc:4>0230 <country:7>Germany <cqz:2>15 <ituz:2>28 <cont:2>eu <EOR> trailing "
+        "text") << 0 << oneUnchanged;
     // Nothing resolved is a run that did not do all it was asked: exit code 1.
     QTest::newRow("no CALL, no place")
-        << QByteArray("<BAND:3>20M <EOR>\n<CALL:0><EOR>\n<CALL:3>   <EOR>\n<CALL:8>W1ABC//P <EOR>\n<CALL:5>QQ1QQ <EOR>\n")
+        << QByteArray(
+               "<BAND:3>20M <EOR>\n<CALL:0><EOR>\n<CALL:3>   <EOR>\n<CALL:8>W1ABC//P <EOR>\n<CALL:5>QQ1QQ <EOR>\n")
         << 1
         << u"record 4, W1ABC//P: not resolved\n"
            "record 5, QQ1QQ: not resolved\n"
            "5 records read: 0 filled, 0 changed, 0 unchanged, 5 left alone (3 without CALL, 2 not resolved)\n"_s;
-    QTest::newRow("data with signs")
-        << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:2>US <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <COMMENT:21><EOR> in "
-                      "<data> <x:1> <NOTES_INTL:5>\xc3\xa9t\xc3\xa9 <EOR>")
-        << 0 << oneUnchanged;
+    QTest::newRow("data with signs") << QByteArray(
+        "<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:2>US <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <COMMENT:21><EOR> in "
+        "<data> <x:1> <NOTES_INTL:5>\xc3\xa9t\xc3\xa9 <EOR>")
+                                     << 0 << oneUnchanged;
     QTest::newRow("type indicators and user fields")
         << QByteArray("<USERDEF1:3:S>RIG <EOH><CALL:5:S>W1ABC <DXCC:3:E>291 <COUNTRY:2:S>US <CQZ:1:N>5 <ITUZ:1:N>8 "
                       "<CONT:2:E>NA <RIG:6>IC-705 <APP_X_Y:2:S>ab <EOR>")
@@ -277,8 +276,9 @@ void TestAdif::malformedLogLeavesNoOutput_data()
 {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<QString>("error"); // after "prefixbook-cli: IN: "
-    QTest::newRow("length past the end") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1AB")
-                                         << u"record 2, byte offset 20: the data of CALL runs past the end of the log"_s;
+    QTest::newRow("length past the end")
+        << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1AB")
+        << u"record 2, byte offset 20: the data of CALL runs past the end of the log"_s;
     QTest::newRow("huge length") << QByteArray("<CALL:5>W1ABC <NOTES:99999999999999999999999>x<EOR>")
                                  << u"record 1, byte offset 14: the data of NOTES runs past the end of the log"_s;
     QTest::newRow("missing <EOR>") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>DL1AB <BAND:3>20M\n")
@@ -289,12 +289,12 @@ void TestAdif::malformedLogLeavesNoOutput_data()
                                   << u"record 1, byte offset 0: the length of CALL is no number"_s;
     QTest::newRow("negative length") << QByteArray("<CALL:-5>W1ABC <EOR>")
                                      << u"record 1, byte offset 0: the length of CALL is no number"_s;
-    QTest::newRow("field without length") << QByteArray("<CALL>W1ABC <EOR>")
-                                          << u"record 1, byte offset 0: CALL has no length"_s;
+    QTest::newRow("field without length")
+        << QByteArray("<CALL>W1ABC <EOR>") << u"record 1, byte offset 0: CALL has no length"_s;
     QTest::newRow("binary junk") << QByteArray("<CALL:5>W1ABC <EOR>\n\x00\x01\x02\x03", 24)
                                  << u"record 2, byte offset 20: binary data"_s;
-    QTest::newRow("binary junk in the header") << QByteArray("header\x07\n<EOH>")
-                                               << u"header, byte offset 6: binary data"_s;
+    QTest::newRow("binary junk in the header")
+        << QByteArray("header\x07\n<EOH>") << u"header, byte offset 6: binary data"_s;
     QTest::newRow("stray <") << QByteArray("<CALL:5>W1ABC < 5 watts <EOR>")
                              << u"record 1, byte offset 14: a malformed field name"_s;
     QTest::newRow("tag past the end") << QByteArray("<CALL:5>W1ABC <EOR><CALL:5")
@@ -302,11 +302,10 @@ void TestAdif::malformedLogLeavesNoOutput_data()
     QTest::newRow("a second header") << QByteArray("h<EOH><CALL:5>W1ABC<EOR><EOH>")
                                      << u"record 2, byte offset 24: a second header (<EOH>)"_s;
     // The ends of data that loggers write count between records only.
-    QTest::newRow("LoTW's end inside a record")
-        << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC <APP_LoTW_EOF> <EOR>")
-        << u"record 2, byte offset 34: APP_LoTW_EOF has no length"_s;
-    QTest::newRow("Ctrl+Z inside a record") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC \x1A<EOR>")
-                                            << u"record 2, byte offset 34: binary data"_s;
+    QTest::newRow("LoTW's end inside a record") << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC <APP_LoTW_EOF> <EOR>")
+                                                << u"record 2, byte offset 34: APP_LoTW_EOF has no length"_s;
+    QTest::newRow("Ctrl+Z inside a record")
+        << QByteArray("<CALL:5>W1ABC <EOR>\n<CALL:5>W1ABC \x1A<EOR>") << u"record 2, byte offset 34: binary data"_s;
     const QString notAdif = u"not an ADIF log: it has no <EOH> and no <EOR>"_s;
     QTest::newRow("plain text") << QByteArray("nothing logged yet\n") << notAdif;
     QTest::newRow("Cabrillo") << QByteArray("START-OF-LOG: 3.0\nCALLSIGN: W1ABC\n"
@@ -366,8 +365,8 @@ void TestAdif::endOfDataMarkers_data()
                + "<DXCC:3>230\n<COUNTRY:20>Fed. Rep. of Germany\n<CQZ:2>14\n<ITUZ:2>28\n<CONT:2>EU\n<eor>\n\n"
                + lotwRecord2 + "<DXCC:2>24\n<COUNTRY:6>Bouvet\n<CQZ:2>38\n<ITUZ:2>67\n<CONT:2>AF\n<eor>\n\n"
         << rest;
-    QTest::newRow("LoTW report without QSLs") << lotwHeader + "<APP_LoTW_EOF>\n" << lotwHeader
-                                              << QByteArray("<APP_LoTW_EOF>\n");
+    QTest::newRow("LoTW report without QSLs") << lotwHeader + "<APP_LoTW_EOF>\n"
+                                              << lotwHeader << QByteArray("<APP_LoTW_EOF>\n");
     QTest::newRow("Ctrl+Z after the last record")
         << QByteArray("<CALL:5>W1ABC <EOR>\r\n\x1A")
         << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>5 <ITUZ:1>8 <CONT:2>NA <EOR>\r\n")
@@ -405,8 +404,7 @@ void TestAdif::recordsThatContradictThemselves_data()
                                    << u"record 1, W1ABC: a second CALL, DL1ABC; the first decides\n"_s;
     QTest::newRow("the same CALL twice") << false << QByteArray("<CALL:5>W1ABC <call:5>w1abc <EOR>")
                                          << "<CALL:5>W1ABC <call:5>w1abc " + us + "<EOR>" << QString();
-    QTest::newRow("two values, kept") << false
-                                      << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <CQZ:1>5 <DXCC:3>110 <EOR>")
+    QTest::newRow("two values, kept") << false << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <CQZ:1>5 <DXCC:3>110 <EOR>")
                                       << QByteArray("<CALL:5>W1ABC <DXCC:3>291 <CQZ:1>5 <DXCC:3>110 "
                                                     "<COUNTRY:13>United States <ITUZ:1>8 <CONT:2>NA <EOR>")
                                       << u"record 1, W1ABC, DXCC: given twice, 291 and 110\n"_s;
@@ -427,8 +425,8 @@ void TestAdif::recordsThatContradictThemselves_data()
            "record 1, K1ABC/MM, CQZ: 5 \u2192 (empty)\nrecord 1, K1ABC/MM, ITUZ: 8 \u2192 (empty)\n"
            "record 1, K1ABC/MM, CONT: NA \u2192 (empty)\n"_s;
     QTest::newRow("maritime mobile, not overwritten")
-        << false << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <EOR>") << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <DXCC:1>0 <EOR>")
-        << QString();
+        << false << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <EOR>")
+        << QByteArray("<CALL:8>K1ABC/AM <CQZ:1>5 <DXCC:1>0 <EOR>") << QString();
 }
 
 // A record never ends up saying two things: what it says twice is reported, and what is written
@@ -495,7 +493,8 @@ void TestAdif::recordLargerThanABlock()
 {
     // A field of several megabytes in the middle of a log: read whole, copied whole.
     const QByteArray notes(3 << 20, 'x');
-    const QByteArray log = "<CALL:5>W1ABC <EOR>\n<CALL:6>DL1ABC <NOTES:" + QByteArray::number(notes.size()) + ">" + notes
+    const QByteArray log = "<CALL:5>W1ABC <EOR>\n<CALL:6>DL1ABC <NOTES:" + QByteArray::number(notes.size()) + ">"
+                           + notes
                            + " <DXCC:3>230 <COUNTRY:20>Fed. Rep. of Germany <CQZ:2>14 <ITUZ:2>28 <CONT:2>EU <EOR>\n";
     const CliRun run = adif({}, log);
     QCOMPARE(run.exitCode, 0);
@@ -515,8 +514,9 @@ void TestAdif::errorFarIntoTheLog()
     log += "<CALL:5>W1ABC <BAND:x>20M <EOR>\n";
     const CliRun run = adif({}, log);
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.err,
-             u"prefixbook-cli: standard input: record 100001, byte offset 3200014: the length of BAND is no number\n"_s);
+    QCOMPARE(
+        run.err,
+        u"prefixbook-cli: standard input: record 100001, byte offset 3200014: the length of BAND is no number\n"_s);
     QVERIFY(run.output.isEmpty());
 
     // Standard output appending to a file, written to before the error, is cut back to where it was.
@@ -538,7 +538,8 @@ void TestAdif::anyCutBetweenReadsGivesTheSameLog_data()
 {
     QTest::addColumn<QByteArray>("log");
     QTest::newRow("mixed log") << MixedLog;
-    QTest::newRow("header without text") << QByteArray("<ADIF_VER:5>3.1.0<EOH><CALL:5>W1ABC<EOR><call:3>3y0j<CQZ:0><eor>");
+    QTest::newRow("header without text") << QByteArray(
+        "<ADIF_VER:5>3.1.0<EOH><CALL:5>W1ABC<EOR><call:3>3y0j<CQZ:0><eor>");
     QTest::newRow("malformed at the end") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20");
     QTest::newRow("binary data") << (MixedLog + "<CALL:5>W1ABC \x01<EOR>");
     QTest::newRow("no <EOR>") << (MixedLog + "<CALL:5>W1ABC <BAND:3>20M\n");
@@ -600,11 +601,12 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
                          "exit $status"_s;
 
     // Standard output appended to (>>) is at 0 until the first write: where it began is the file's end.
-    QTest::newRow("appended, malformed log") << BadLog << u"adif in.adi >> all.txt"_s << 2 << failed << QByteArray() << Files{};
+    QTest::newRow("appended, malformed log")
+        << BadLog << u"adif in.adi >> all.txt"_s << 2 << failed << QByteArray() << Files{};
     QTest::newRow("appended") << GoodLog << u"adif in.adi >> all.txt"_s << 0 << FilledSummary << QByteArray()
                               << Files{{u"all.txt"_s, Earlier + FilledLog}};
-    QTest::newRow("read-write over the bytes") << GoodLog << u"adif in.adi 1<>all.txt"_s << 2 << writtenOver
-                                               << QByteArray() << Files{};
+    QTest::newRow("read-write over the bytes")
+        << GoodLog << u"adif in.adi 1<>all.txt"_s << 2 << writtenOver << QByteArray() << Files{};
     QTest::newRow("read-write at the end") << GoodLog << u": > new.txt; adif in.adi 1<>new.txt"_s << 0 << FilledSummary
                                            << QByteArray() << Files{{u"new.txt"_s, FilledLog}};
     QTest::newRow("appended to the log read")
@@ -620,7 +622,8 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
     QTest::newRow("FIFO with a reader") << GoodLog << fifo << 0 << FilledSummary << QByteArray()
                                         << Files{{u"read.adi"_s, FilledLog}};
     QTest::newRow("FIFO, malformed log") << BadLog << fifo << 2 << failed << QByteArray() << Files{{u"read.adi"_s, {}}};
-    QTest::newRow("/dev/null") << GoodLog << u"adif in.adi /dev/null"_s << 0 << FilledSummary << QByteArray() << Files{};
+    QTest::newRow("/dev/null") << GoodLog << u"adif in.adi /dev/null"_s << 0 << FilledSummary << QByteArray()
+                               << Files{};
     // A user who may not create files in /dev (nobody, when the test runs as root).
     QTest::newRow("/dev/null, unprivileged")
         << GoodLog
@@ -633,12 +636,12 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
                                          << Files{{u"out.adi"_s, FilledLog}, {u"link.adi"_s, FilledLog}};
 
     // The report never lands on a log, whatever names it.
-    QTest::newRow("report on the log read") << GoodLog << u"adif --overwrite in.adi out.adi --report in.adi"_s << 2
-                                            << u"prefixbook-cli: in.adi: the report would replace the log read\n"_s
-                                            << QByteArray() << Files{};
-    QTest::newRow("report on the filled log") << GoodLog << u"adif --overwrite in.adi out.adi --report out.adi"_s << 2
-                                              << u"prefixbook-cli: out.adi: the report would replace the filled log\n"_s
-                                              << QByteArray() << Files{};
+    QTest::newRow("report on the log read")
+        << GoodLog << u"adif --overwrite in.adi out.adi --report in.adi"_s << 2
+        << u"prefixbook-cli: in.adi: the report would replace the log read\n"_s << QByteArray() << Files{};
+    QTest::newRow("report on the filled log")
+        << GoodLog << u"adif --overwrite in.adi out.adi --report out.adi"_s << 2
+        << u"prefixbook-cli: out.adi: the report would replace the filled log\n"_s << QByteArray() << Files{};
     QTest::newRow("report on the filled log, a symbolic link")
         << GoodLog << u"ln -s out.adi link.txt; adif --overwrite in.adi out.adi --report link.txt"_s << 2
         << u"prefixbook-cli: link.txt: the report would replace the filled log\n"_s << QByteArray()
@@ -647,9 +650,9 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
         << GoodLog << u"ln out.adi hard.txt; adif --overwrite in.adi out.adi --report hard.txt"_s << 2
         << u"prefixbook-cli: hard.txt: the report would replace the filled log\n"_s << QByteArray()
         << Files{{u"hard.txt"_s, "an older log\n"}};
-    QTest::newRow("report on a new filled log") << GoodLog << u"adif --overwrite in.adi new.adi --report ./new.adi"_s << 2
-                                                << u"prefixbook-cli: ./new.adi: the report would replace the filled log\n"_s
-                                                << QByteArray() << Files{};
+    QTest::newRow("report on a new filled log")
+        << GoodLog << u"adif --overwrite in.adi new.adi --report ./new.adi"_s << 2
+        << u"prefixbook-cli: ./new.adi: the report would replace the filled log\n"_s << QByteArray() << Files{};
     QTest::newRow("report on the file of standard output")
         << GoodLog << u"adif --overwrite in.adi --report all.txt >> all.txt"_s << 2
         << u"prefixbook-cli: all.txt: the report would replace the filled log\n"_s << QByteArray() << Files{};
@@ -669,13 +672,13 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
     QTest::newRow("log and report") << GoodLog << u"adif --overwrite in.adi out.adi --report report.txt"_s << 0
                                     << ChangedSummary << QByteArray()
                                     << Files{{u"out.adi"_s, OverwrittenLog}, {u"report.txt"_s, ChangeReport}};
-    QTest::newRow("log and report, malformed log") << BadLog << u"adif --overwrite in.adi out.adi --report report.txt"_s
-                                                   << 2 << failed << QByteArray() << Files{};
+    QTest::newRow("log and report, malformed log")
+        << BadLog << u"adif --overwrite in.adi out.adi --report report.txt"_s << 2 << failed << QByteArray() << Files{};
     // A read-only file is not replaced, though its folder would let a rename do it; the mode is
     // given back after the run.
     const auto readOnly = [](const char *file, const char *run) {
         return u"chmod 444 %1; %2; status=$?; chmod 640 %1; exit $status"_s.arg(QString::fromUtf8(file),
-                                                                                 QString::fromUtf8(run));
+                                                                                QString::fromUtf8(run));
     };
     QTest::newRow("OUT read-only") << GoodLog << readOnly("out.adi", "adif in.adi out.adi") << 2
                                    << u"prefixbook-cli: out.adi: the file is read-only\n"_s << QByteArray() << Files{};
@@ -685,13 +688,14 @@ void TestAdif::outputsLeaveOtherFilesAlone_data()
         << Files{{u"link.adi"_s, "an older log\n"}};
     QTest::newRow("report read-only") << GoodLog
                                       << readOnly("all.txt", "adif --overwrite in.adi out.adi --report all.txt") << 2
-                                      << u"prefixbook-cli: all.txt: the file is read-only\n"_s << QByteArray() << Files{};
-    QTest::newRow("log read replaced, read-only") << GoodLog << readOnly("in.adi", "adif in.adi in.adi") << 2
-                                                  << u"prefixbook-cli: in.adi: the file is read-only\n"_s
-                                                  << QByteArray() << Files{};
-    QTest::newRow("a temporary file of a run that died") << GoodLog << u"echo half > .out.adi.AbC123; adif in.adi out.adi"_s
-                                                         << 0 << FilledSummary << QByteArray()
-                                                         << Files{{u"out.adi"_s, FilledLog}};
+                                      << u"prefixbook-cli: all.txt: the file is read-only\n"_s << QByteArray()
+                                      << Files{};
+    QTest::newRow("log read replaced, read-only")
+        << GoodLog << readOnly("in.adi", "adif in.adi in.adi") << 2
+        << u"prefixbook-cli: in.adi: the file is read-only\n"_s << QByteArray() << Files{};
+    QTest::newRow("a temporary file of a run that died")
+        << GoodLog << u"echo half > .out.adi.AbC123; adif in.adi out.adi"_s << 0 << FilledSummary << QByteArray()
+        << Files{{u"out.adi"_s, FilledLog}};
     QTest::newRow("log read replaced") << GoodLog << u"adif in.adi in.adi"_s << 0 << FilledSummary << QByteArray()
                                        << Files{{u"in.adi"_s, FilledLog}};
     QTest::newRow("through a pipe") << GoodLog << u"adif in.adi"_s << 0 << FilledSummary << FilledLog << Files{};
@@ -779,14 +783,14 @@ void TestAdif::interruptedRunLeavesFilesAsTheyWere()
     const QByteArray &log = bigLog(false);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const Files before{{u"all.txt"_s, "earlier lines\n"}, {u"out.adi"_s, "an older log\n"},
-                       {u"report.txt"_s, "an older report\n"}};
+    const Files before{
+        {u"all.txt"_s, "earlier lines\n"}, {u"out.adi"_s, "an older log\n"}, {u"report.txt"_s, "an older report\n"}};
     for (auto file = before.cbegin(); file != before.cend(); ++file)
         QVERIFY(writeFile(dir.filePath(file.key()), file.value()));
 
     QProcess cli;
-    QStringList arguments{u"adif"_s, u"--table"_s, m_table->path(), u"--overwrite"_s, u"--report"_s,
-                          dir.filePath(u"report.txt"_s)};
+    QStringList arguments{u"adif"_s,        u"--table"_s,  m_table->path(),
+                          u"--overwrite"_s, u"--report"_s, dir.filePath(u"report.txt"_s)};
     if (toStandardOutput)
         cli.setStandardOutputFile(dir.filePath(u"all.txt"_s), QIODevice::Append);
     else

@@ -152,8 +152,8 @@ void TestDefaultTable::rows_data()
         << u"=KC4AAA"_s << u"Antarctica"_s << 13 << u"SA"_s << 39 << 74 << -90.00 << 0.00 << 0.0;
     QTest::newRow("=AA0NN, a prefix of longer calls")
         << u"=AA0NN"_s << u"Alaska"_s << 6 << u"NA"_s << 1 << 1 << 61.40 << -148.87 << -8.0;
-    QTest::newRow("=VERSION, a callsign") << u"=VERSION"_s << u"Mali"_s << 442 << u"AF"_s << 35 << 46 << 18.00
-                                          << -2.58 << 0.0;
+    QTest::newRow("=VERSION, a callsign")
+        << u"=VERSION"_s << u"Mali"_s << 442 << u"AF"_s << 35 << 46 << 18.00 << -2.58 << 0.0;
 }
 
 void TestDefaultTable::rows()
@@ -211,12 +211,14 @@ void TestDefaultTable::everyEntityHasARow()
     // The file's 346 entities, each named by Entities with a row of the prefix table of its own.
     QCOMPARE(m_db->execAndGet("SELECT count(*) FROM Entities").getInt(), 346);
     QCOMPARE(m_db->execAndGet("SELECT count(*) FROM Entities e JOIN DXCC22 p "
-                              "ON p.Prefix = e.Prefix AND p.Country = e.Country").getInt(),
+                              "ON p.Prefix = e.Prefix AND p.Country = e.Country")
+                 .getInt(),
              346);
     QCOMPARE(m_db->execAndGet("SELECT count(DISTINCT Country) FROM DXCC22").getInt(), 346);
     // A primary prefix of the file's that is a prefix too stands for its entity.
     QCOMPARE(m_db->execAndGet("SELECT group_concat(Prefix) FROM Entities WHERE Country IN ('England', 'Sicily') "
-                              "ORDER BY Country").getString(),
+                              "ORDER BY Country")
+                 .getString(),
              std::string("G,IT9"));
 }
 
@@ -231,17 +233,28 @@ void TestDefaultTable::entityOnlyRows()
     QStringList rows;
     while (query.executeStep())
         rows << text(query.getColumn(0));
-    QCOMPARE(rows, QStringList({u"Conway Reef=3D2/C 489 32"_s, u"Rotuma Island=3D2/R 460 32"_s,
-                                u"Bouvet=3Y/B 24 38"_s, u"Peter 1 Island=3Y/P 199 12"_s,
-                                u"ITU HQ=4U1I/I 117 14"_s, u"United Nations HQ=4U1U/U 289 5"_s,
-                                u"Vienna Intl Ctr=4U1V/V 206 15"_s, u"Scarborough Reef=BS7/S 506 27"_s,
-                                u"North Cook Islands=E5/N 191 32"_s, u"Chesterfield Islands=FK/C 512 30"_s,
-                                u"Austral Islands=FO/A 508 32"_s, u"Clipperton Island=FO/C 36 7"_s,
-                                u"Marquesas Islands=FO/M 509 31"_s, u"Shetland Islands=GM/S 279 14"_s,
-                                u"Minami Torishima=JD/M 177 27"_s, u"Bear Island=JW/B 259 40"_s,
-                                u"Swains Island=KH8/S 515 32"_s, u"Mount Athos=SV/A 180 20"_s,
-                                u"Heard Island=VK0H/H 111 39"_s, u"Macquarie Island=VK0M/M 153 30"_s,
-                                u"Lord Howe Island=VK9L/L 147 30"_s, u"Ducie Island=VP6/D 513 32"_s,
+    QCOMPARE(rows, QStringList({u"Conway Reef=3D2/C 489 32"_s,
+                                u"Rotuma Island=3D2/R 460 32"_s,
+                                u"Bouvet=3Y/B 24 38"_s,
+                                u"Peter 1 Island=3Y/P 199 12"_s,
+                                u"ITU HQ=4U1I/I 117 14"_s,
+                                u"United Nations HQ=4U1U/U 289 5"_s,
+                                u"Vienna Intl Ctr=4U1V/V 206 15"_s,
+                                u"Scarborough Reef=BS7/S 506 27"_s,
+                                u"North Cook Islands=E5/N 191 32"_s,
+                                u"Chesterfield Islands=FK/C 512 30"_s,
+                                u"Austral Islands=FO/A 508 32"_s,
+                                u"Clipperton Island=FO/C 36 7"_s,
+                                u"Marquesas Islands=FO/M 509 31"_s,
+                                u"Shetland Islands=GM/S 279 14"_s,
+                                u"Minami Torishima=JD/M 177 27"_s,
+                                u"Bear Island=JW/B 259 40"_s,
+                                u"Swains Island=KH8/S 515 32"_s,
+                                u"Mount Athos=SV/A 180 20"_s,
+                                u"Heard Island=VK0H/H 111 39"_s,
+                                u"Macquarie Island=VK0M/M 153 30"_s,
+                                u"Lord Howe Island=VK9L/L 147 30"_s,
+                                u"Ducie Island=VP6/D 513 32"_s,
                                 u"South Orkney Islands=VP8/O 238 13"_s}));
 }
 

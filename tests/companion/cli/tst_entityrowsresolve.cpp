@@ -56,10 +56,11 @@ void TestEntityRowsResolve::sameAnswers_data()
     QTest::addColumn<QString>("call");
     // The entities' exact calls, plain calls that begin with a primary prefix without '/', the keys
     // themselves, text that begins with a key, portable forms.
-    for (const char *call : {"3Y0J", "3Y0X", "VK0EK", "TX5S", "4U1UN", "4U1ITU", "SY2A", "BS7H", "KC4AAA", "VK0HX",
-                             "VK0MX", "VK9LX", "BS7X", "4U1IX", "4U1UX", "4U1VX", "3Y/B", "FO/C", "VK0H/H", "4U1I/I",
-                             "4U1V/V", "GM/S", "VP8/O", "BS7/S", "3Y/BX", "FO/CX", "VK0H/HX", "VP8/ORK", "W1AW/3Y",
-                             "K1ABC/VP8", "DL/3Y/B", "W8TN/KH8S", "3Y/B/P"})
+    for (const char *call :
+         {"3Y0J",    "3Y0X",    "VK0EK",     "TX5S",    "4U1UN",     "4U1ITU", "SY2A",  "BS7H",  "KC4AAA",
+          "VK0HX",   "VK0MX",   "VK9LX",     "BS7X",    "4U1IX",     "4U1UX",  "4U1VX", "3Y/B",  "FO/C",
+          "VK0H/H",  "4U1I/I",  "4U1V/V",    "GM/S",    "VP8/O",     "BS7/S",  "3Y/BX", "FO/CX", "VK0H/HX",
+          "VP8/ORK", "W1AW/3Y", "K1ABC/VP8", "DL/3Y/B", "W8TN/KH8S", "3Y/B/P"})
         QTest::newRow(call) << QString::fromLatin1(call);
 }
 

@@ -5,10 +5,8 @@
 #include "PrefixTables.h"
 #include "Schema.h"
 
-
 #include <QTemporaryDir>
 #include <QTest>
-
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,15 +31,15 @@ public:
     Fixture()
     {
         using namespace Schema::Field;
-        PrefixTables::write(path(), {Prefix, Country, Cq, Latitude, Memo},
-                            {{u"U"_s, u"Russia"_s, 16, 55.5, QVariant()},
-                             {u"UA"_s, u"European Russia"_s, 16, 55.75,
-                              u"line one\nline two\twith a tab \\ and a backslash"_s},
-                             {u"UA3"_s, u"Central Russia"_s, 16, 55.75, u""_s},
-                             {u"UA9"_s, u"Asiatic Russia"_s, 17, 55, u"Siberia"_s},
-                             {u"УА3"_s, u"Cyrillic"_s, 16, QVariant(), QVariant()},
-                             {u"ABCDEFGHI"_s, u"Nine"_s, 1, 1, QVariant()},
-                             {u"K"_s, u"United States"_s, 5, 37.6, QVariant()}});
+        PrefixTables::write(
+            path(), {Prefix, Country, Cq, Latitude, Memo},
+            {{u"U"_s, u"Russia"_s, 16, 55.5, QVariant()},
+             {u"UA"_s, u"European Russia"_s, 16, 55.75, u"line one\nline two\twith a tab \\ and a backslash"_s},
+             {u"UA3"_s, u"Central Russia"_s, 16, 55.75, u""_s},
+             {u"UA9"_s, u"Asiatic Russia"_s, 17, 55, u"Siberia"_s},
+             {u"УА3"_s, u"Cyrillic"_s, 16, QVariant(), QVariant()},
+             {u"ABCDEFGHI"_s, u"Nine"_s, 1, 1, QVariant()},
+             {u"K"_s, u"United States"_s, 5, 37.6, QVariant()}});
     }
     QString path() const { return dir.filePath(Schema::FileName); }
     QString tableName() const { return dir.filePath(Schema::TableName); }
@@ -79,13 +77,13 @@ void TestLookupCli::findsTheLongestPrefix_data()
         const QString call = QString::fromUtf8(callsign);
         QTest::newRow(callsign) << call << call + answer;
     };
-    row("ua3abc", centralRussia);   // UA3 over UA and U, whatever the case
+    row("ua3abc", centralRussia); // UA3 over UA and U, whatever the case
     row("UA9XYZ", asiaticRussia);
-    row("ua", europeanRussia);      // a prefix itself
+    row("ua", europeanRussia); // a prefix itself
     row("u", u"\tU\tRussia\t\t\t16\t\t55.5\t\t\t\n"_s);
     row("K1ABC", unitedStates);
     row("kh6", unitedStates);
-    row("уа3абв", cyrillic);        // Cyrillic letters, case ignored as for Latin ones
+    row("уа3абв", cyrillic); // Cyrillic letters, case ignored as for Latin ones
     row("УА3", cyrillic);
     // 24 characters: the first nine are the first key tried. Beyond 24 the first key is the
     // first nine and the characters from the 25th on, and later keys never come back to the nine.
@@ -129,7 +127,8 @@ void TestLookupCli::readsStandardInput()
         const QByteArray call = (i % 3 == 0) ? "  ua9a" + QByteArray::number(i) : "dl" + QByteArray::number(i);
         input += call + (i % 2 ? "\r\n" : "\n\n");
         const QString trimmedCall = QString::fromLatin1(call.trimmed());
-        expected += trimmedCall + (i % 3 == 0 ? u"\tUA9\tAsiatic Russia\t\t\t17\t\t55\t\t\tSiberia\n"_s : u"\tnot found\n"_s);
+        expected +=
+            trimmedCall + (i % 3 == 0 ? u"\tUA9\tAsiatic Russia\t\t\t17\t\t55\t\t\tSiberia\n"_s : u"\tnot found\n"_s);
     }
     input += "k9zz";
     expected += u"k9zz\tK\tUnited States\t\t\t5\t\t37.6\t\t\t\n"_s;

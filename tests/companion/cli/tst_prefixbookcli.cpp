@@ -47,7 +47,7 @@ QByteArray entities(int count, const char *version)
     QByteArray text;
     for (int i = 1; i <= count; ++i)
         text += QByteArray("P%1,Entity %1,%1,EU,14,27,50.00,-1.00,0.0,P%1 =P%1ABC").replace("%1", QByteArray::number(i))
-            + (i == 1 ? QByteArray(" =") + version : QByteArray()) + ";\n";
+                + (i == 1 ? QByteArray(" =") + version : QByteArray()) + ";\n";
     return text;
 }
 
@@ -75,7 +75,7 @@ QStringList unprivileged(const QStringList &arguments, const QStringList &nobody
     }
     return QStringList{u"setpriv"_s, u"--reuid=%1"_s.arg(nobody->pw_uid), u"--regid=%1"_s.arg(nobody->pw_gid),
                        u"--clear-groups"_s}
-        + command;
+           + command;
 }
 
 struct Finished
@@ -150,8 +150,7 @@ void TestPrefixbookCli::usage_data()
         return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(QString::fromUtf8(what));
     };
     QTest::newRow("nothing") << QStringList{} << 2 << QString() << error("no command given");
-    QTest::newRow("unknown command") << QStringList{u"export"_s} << 2 << QString()
-                                     << error("unknown command 'export'");
+    QTest::newRow("unknown command") << QStringList{u"export"_s} << 2 << QString() << error("unknown command 'export'");
     QTest::newRow("import without file") << QStringList{u"import"_s} << 2 << QString()
                                          << error("import needs a COUNTRY-FILE");
     QTest::newRow("unknown option") << QStringList{u"import"_s, u"--insecure"_s, u"cty.csv"_s} << 2 << QString()
@@ -160,22 +159,22 @@ void TestPrefixbookCli::usage_data()
                                        << error("import takes COUNTRY-FILE and TABLE, not 'c'");
     QTest::newRow("version") << QStringList{u"--version"_s} << 0
                              << u"prefixbook-cli %1\n"_s.arg(QStringLiteral(PREFIXBOOK_VERSION)) << QString();
-    QTest::newRow("missing country file") << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 2
-                                          << QString()
-                                          << u"prefixbook-cli: /nonexistent/cty.csv: cannot open the file: "
-                                             "No such file or directory\n"_s;
+    QTest::newRow("missing country file")
+        << QStringList{u"import"_s, u"/nonexistent/cty.csv"_s, u"x"_s} << 2 << QString()
+        << u"prefixbook-cli: /nonexistent/cty.csv: cannot open the file: "
+           "No such file or directory\n"_s;
     // update's and info's own (what every command shares is in optionsAlikeInEveryCommand).
     QTest::newRow("update, no such table") << QStringList{u"update"_s, u"--table"_s, u"/nonexistent/T"_s} << 2
                                            << QString() << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
     QTest::newRow("info, no such table") << QStringList{u"info"_s, u"/nonexistent/T.db"_s} << 2 << QString()
                                          << u"prefixbook-cli: /nonexistent/T.db: no such table file\n"_s;
-    QTest::newRow("update, timeout not a number") << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2
-                                                  << QString()
-                                                  << error("--timeout needs a number of seconds, 1 or more");
+    QTest::newRow("update, timeout not a number")
+        << QStringList{u"update"_s, u"--timeout"_s, u"soon"_s} << 2 << QString()
+        << error("--timeout needs a number of seconds, 1 or more");
     QTest::newRow("update, timeout zero") << QStringList{u"update"_s, u"--timeout=0"_s} << 2 << QString()
                                           << error("--timeout needs a number of seconds, 1 or more");
-    QTest::newRow("update, url without value") << QStringList{u"update"_s, u"--url"_s} << 2 << QString()
-                                               << error("--url needs a URL");
+    QTest::newRow("update, url without value")
+        << QStringList{u"update"_s, u"--url"_s} << 2 << QString() << error("--url needs a URL");
     QTest::newRow("update, an operand") << QStringList{u"update"_s, u"cty.csv"_s} << 2 << QString()
                                         << error("update takes no operand 'cty.csv'");
     QTest::newRow("info, two tables") << QStringList{u"info"_s, u"a"_s, u"b"_s} << 2 << QString()
@@ -201,51 +200,80 @@ void TestPrefixbookCli::optionsAlikeInEveryCommand_data()
     QTest::addColumn<QString>("err");
     QTest::addColumn<QString>("out");
 
-    const auto usage = [](const QString &what) { return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(what); };
+    const auto usage = [](const QString &what) {
+        return u"prefixbook-cli: %1\nTry 'prefixbook-cli --help'.\n"_s.arg(what);
+    };
     const QString tab = u"\t"_s;
     struct Command
     {
         QString name;
-        QStringList table;        // the arguments that name the table file
-        QString afterDashes;      // what "--bogus" after "--" gives: exit code, err, out
+        QStringList table;   // the arguments that name the table file
+        QString afterDashes; // what "--bogus" after "--" gives: exit code, err, out
         int afterDashesCode;
         QString afterDashesOut;
-        QString dash;             // what "-" gives
+        QString dash; // what "-" gives
         int dashCode;
         QString dashOut;
     };
     const QList<Command> commands{
-        {u"import"_s, {}, u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s, 2, {},
-         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s, 2, {}},
-        {u"update"_s, {u"--table"_s, u"TABLE"_s}, usage(u"update takes no operand '--bogus'"_s), 2, {},
-         usage(u"update takes no operand '-'"_s), 2, {}},
-        {u"info"_s, {}, u"prefixbook-cli: --bogus.db: no such table file\n"_s, 2, {},
-         u"prefixbook-cli: -.db: no such table file\n"_s, 2, {}},
+        {u"import"_s,
+         {},
+         u"prefixbook-cli: --bogus: cannot open the file: No such file or directory\n"_s,
+         2,
+         {},
+         u"prefixbook-cli: -: cannot open the file: No such file or directory\n"_s,
+         2,
+         {}},
+        {u"update"_s,
+         {u"--table"_s, u"TABLE"_s},
+         usage(u"update takes no operand '--bogus'"_s),
+         2,
+         {},
+         usage(u"update takes no operand '-'"_s),
+         2,
+         {}},
+        {u"info"_s,
+         {},
+         u"prefixbook-cli: --bogus.db: no such table file\n"_s,
+         2,
+         {},
+         u"prefixbook-cli: -.db: no such table file\n"_s,
+         2,
+         {}},
         {u"lookup"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tnot found\n"_s, {}, 1, u"-\tnot found\n"_s},
-        {u"resolve"_s, {u"--table"_s, u"TABLE"_s}, {}, 1, u"--bogus\tinvalid"_s + tab.repeated(9) + u'\n', {}, 1,
+        {u"resolve"_s,
+         {u"--table"_s, u"TABLE"_s},
+         {},
+         1,
+         u"--bogus\tinvalid"_s + tab.repeated(9) + u'\n',
+         {},
+         1,
          u"-\tinvalid"_s + tab.repeated(9) + u'\n'},
-        {u"adif"_s, {u"--table"_s, u"TABLE"_s}, u"prefixbook-cli: --bogus: No such file or directory\n"_s, 2, {},
+        {u"adif"_s,
+         {u"--table"_s, u"TABLE"_s},
+         u"prefixbook-cli: --bogus: No such file or directory\n"_s,
+         2,
+         {},
          u"0 records read: 0 filled, 0 changed, 0 unchanged, 0 left alone (0 without CALL, 0 not resolved)\n"_s,
-         0, {}},
+         0,
+         {}},
     };
     for (const Command &command : commands) {
         const QString &name = command.name;
         const auto row = [&](const char *what) { return (name + u": "_s + QString::fromUtf8(what)).toUtf8(); };
-        QTest::newRow(row("unknown option").constData()) << QStringList{name, u"--bogus"_s} << 2
-                                             << usage(u"unknown option '--bogus'"_s) << QString();
+        QTest::newRow(row("unknown option").constData())
+            << QStringList{name, u"--bogus"_s} << 2 << usage(u"unknown option '--bogus'"_s) << QString();
         QTest::newRow(row("an option taking no value given one").constData())
             << QStringList{name, u"--help=yes"_s} << 2 << usage(u"unknown option '--help=yes'"_s) << QString();
         // import's TABLE is an operand: --table is none of its options.
         QTest::newRow(row("missing value").constData())
             << QStringList{name, u"--table"_s} << 2
-            << usage(command.table.isEmpty() ? u"unknown option '--table'"_s : u"--table needs a TABLE"_s)
-            << QString();
+            << usage(command.table.isEmpty() ? u"unknown option '--table'"_s : u"--table needs a TABLE"_s) << QString();
         QTest::newRow(row("-- before an operand").constData())
             << QStringList{name} + command.table + QStringList{u"--"_s, u"--bogus"_s} << command.afterDashesCode
             << command.afterDashes << command.afterDashesOut;
-        QTest::newRow(row("- as an operand").constData())
-            << QStringList{name} + command.table + QStringList{u"-"_s} << command.dashCode << command.dash
-            << command.dashOut;
+        QTest::newRow(row("- as an operand").constData()) << QStringList{name} + command.table + QStringList{u"-"_s}
+                                                          << command.dashCode << command.dash << command.dashOut;
     }
 }
 
@@ -274,9 +302,8 @@ void TestPrefixbookCli::helpOfEachCommand()
 {
     const QString whole = run({u"--help"_s}).out;
     const QStringList commands{u"import"_s, u"update"_s, u"info"_s, u"lookup"_s, u"resolve"_s, u"adif"_s};
-    const QStringList options{u"--table"_s,   u"--replace"_s, u"--dry-run"_s, u"--prune"_s,
-                              u"--url"_s,     u"--force"_s,   u"--timeout"_s, u"--format"_s,
-                              u"--overwrite"_s, u"--report"_s};
+    const QStringList options{u"--table"_s, u"--replace"_s, u"--dry-run"_s, u"--prune"_s,     u"--url"_s,
+                              u"--force"_s, u"--timeout"_s, u"--format"_s,  u"--overwrite"_s, u"--report"_s};
     for (const QString &command : commands) {
         const Run help = run({command, u"--help"_s});
         QCOMPARE(help.exitCode, 0);
@@ -292,8 +319,7 @@ void TestPrefixbookCli::helpOfEachCommand()
         for (const QString &option : options) {
             const QString line = whole.section(u"\n  "_s + option + u' ', 1, 1).section(u'\n', 0, 0);
             QVERIFY(!line.isEmpty());
-            QCOMPARE(help.out.contains(u"\n  "_s + option + u' ' + line + u'\n'),
-                     usage.contains(u"["_s + option));
+            QCOMPARE(help.out.contains(u"\n  "_s + option + u' ' + line + u'\n'), usage.contains(u"["_s + option));
         }
     }
 }
@@ -311,12 +337,13 @@ void TestPrefixbookCli::importCreatesTable()
     QCOMPARE(result.exitCode, 0);
     const QString table = dir.filePath(u"Prefixes.db"_s);
     // Shetland's only prefix is Scotland's: it gets a row of its own all the same.
-    QVERIFY2(result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
-                                  "%2: created table Prefixes with 7 prefixes of 3 entities and 3 exact callsigns; "
-                                  "skipped 1 duplicate prefixes and 0 duplicate exact callsigns ("_s.arg(source, table)),
-              qPrintable(result.out));
-    QVERIFY2(result.out.endsWith(u" ms)\n%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(
-                 table)),
+    QVERIFY2(
+        result.out.startsWith(u"%1:3: skipped prefix MM of Shetland Islands: already a prefix of Scotland\n"
+                              "%2: created table Prefixes with 7 prefixes of 3 entities and 3 exact callsigns; "
+                              "skipped 1 duplicate prefixes and 0 duplicate exact callsigns ("_s.arg(source, table)),
+        qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(
+                 u" ms)\n%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(table)),
              qPrintable(result.out));
 
     {
@@ -367,10 +394,10 @@ void TestPrefixbookCli::dryRunCreatesNothing()
 
     const Run result = run({u"import"_s, u"--dry-run"_s, source, table});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY2(result.out.endsWith(u"%1: dry run, nothing written: would create table DXCC22 with 7 prefixes of 3 "
-                                 "entities and 3 exact callsigns from %2 (no version marker)\n"
-                                 "%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(
-                                     table, source)),
+    QVERIFY2(result.out.endsWith(
+                 u"%1: dry run, nothing written: would create table DXCC22 with 7 prefixes of 3 "
+                 "entities and 3 exact callsigns from %2 (no version marker)\n"
+                 "%1: 1 of the prefixes is the row of an entity listed by exact calls only\n"_s.arg(table, source)),
              qPrintable(result.out));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"cty.csv"_s});
 }
@@ -415,15 +442,15 @@ void TestPrefixbookCli::failedOutputIsAnError_data()
     QTest::newRow("import") << QStringList{u"import"_s, u"SOURCE"_s, u"TABLE"_s} << QByteArray();
     QTest::newRow("import --dry-run") << QStringList{u"import"_s, u"--dry-run"_s, u"SOURCE"_s, u"TABLE"_s}
                                       << QByteArray();
-    QTest::newRow("update --dry-run") << QStringList{u"update"_s, u"--dry-run"_s, u"--table"_s, u"TABLE"_s,
-                                                     u"--url"_s, u"URL"_s}
+    QTest::newRow("update --dry-run") << QStringList{u"update"_s, u"--dry-run"_s, u"--table"_s,
+                                                     u"TABLE"_s,  u"--url"_s,     u"URL"_s}
                                       << QByteArray();
     QTest::newRow("lookup") << QStringList{u"lookup"_s, u"--table"_s, u"TABLE"_s, u"G1ABC"_s} << QByteArray();
-    QTest::newRow("lookup, standard input") << QStringList{u"lookup"_s, u"--table"_s, u"TABLE"_s}
-                                            << QByteArray("G1ABC\n");
+    QTest::newRow("lookup, standard input")
+        << QStringList{u"lookup"_s, u"--table"_s, u"TABLE"_s} << QByteArray("G1ABC\n");
     QTest::newRow("resolve") << QStringList{u"resolve"_s, u"--table"_s, u"TABLE"_s, u"G1ABC"_s} << QByteArray();
-    QTest::newRow("resolve, standard input") << QStringList{u"resolve"_s, u"--table"_s, u"TABLE"_s}
-                                             << QByteArray("G1ABC\n");
+    QTest::newRow("resolve, standard input")
+        << QStringList{u"resolve"_s, u"--table"_s, u"TABLE"_s} << QByteArray("G1ABC\n");
     QTest::newRow("adif") << QStringList{u"adif"_s, u"--table"_s, u"TABLE"_s} << QByteArray("<CALL:5>G1ABC<EOR>\n");
 }
 
@@ -452,7 +479,10 @@ void TestPrefixbookCli::failedOutputIsAnError()
         url = u"http://127.0.0.1:%1/files/DXCC22.db.csv"_s.arg(server.httpPort());
     }
     for (QString &argument : arguments)
-        argument = argument == u"TABLE"_s ? table : argument == u"SOURCE"_s ? source : argument == u"URL"_s ? url : argument;
+        argument = argument == u"TABLE"_s    ? table
+                   : argument == u"SOURCE"_s ? source
+                   : argument == u"URL"_s    ? url
+                                             : argument;
 
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -537,8 +567,8 @@ void TestPrefixbookCli::linkInAReadOnlyFolder()
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(lib).constData(), 0555), 0);
     const auto removable = qScopeGuard([&] { ::chmod(QFile::encodeName(lib).constData(), 0755); });
-    const QStringList command = unprivileged(QStringList{u"import"_s} + options + QStringList{source, link},
-                                             {dir.filePath(u"var"_s), real});
+    const QStringList command =
+        unprivileged(QStringList{u"import"_s} + options + QStringList{source, link}, {dir.filePath(u"var"_s), real});
     QVERIFY(!command.isEmpty());
 
     const Finished cli = runProcess(command);
@@ -626,7 +656,8 @@ void TestPrefixbookCli::noFollowOnlyARegularFile_data()
     for (const QStringList &command : commands) {
         const QString name = command.mid(0, 3).join(u' ');
         for (const char *planted : {"link to a table", "dangling link", "link to a folder"})
-            QTest::newRow(qPrintable(name + u": "_s + QLatin1StringView(planted))) << command << QString::fromLatin1(planted) << 2;
+            QTest::newRow(qPrintable(name + u": "_s + QLatin1StringView(planted)))
+                << command << QString::fromLatin1(planted) << 2;
     }
     QTest::newRow("import: a regular table") << commands[0] << u"table"_s << 0;
     QTest::newRow("import: nothing") << commands[0] << u"nothing"_s << 0;
@@ -674,7 +705,8 @@ void TestPrefixbookCli::noFollowOnlyARegularFile()
         QVERIFY(run({u"info"_s, table}).out.contains(u"VER20250930"_s));
         return;
     }
-    QVERIFY2(result.err.startsWith(u"prefixbook-cli: %1: a symbolic link; --no-follow works only on a regular file\n"_s.arg(table)),
+    QVERIFY2(result.err.startsWith(
+                 u"prefixbook-cli: %1: a symbolic link; --no-follow works only on a regular file\n"_s.arg(table)),
              qPrintable(result.err));
     // The link is left as it was, and nothing was made or changed where it points.
     QCOMPARE(QFileInfo(table).symLinkTarget(), QFileInfo(target).absoluteFilePath());
@@ -726,7 +758,7 @@ void TestPrefixbookCli::interruptedReplaceLeavesNothing()
         QVERIFY(big.open(QIODevice::WriteOnly));
         for (int e = 0; e < 10; ++e) {
             QByteArray line = "P" + QByteArray::number(e) + ",Entity " + QByteArray::number(e) + ","
-                + QByteArray::number(e + 1) + ",EU,14,27,50.00,-1.00,0.0,P" + QByteArray::number(e);
+                              + QByteArray::number(e + 1) + ",EU,14,27,50.00,-1.00,0.0,P" + QByteArray::number(e);
             for (int c = 0; c < 30000; ++c)
                 line += " =X" + QByteArray::number(e) + "Y" + QByteArray::number(c);
             QVERIFY(big.write(line + ";\n") > 0);
@@ -831,7 +863,8 @@ void TestPrefixbookCli::cutOrOlderFile()
         QCOMPARE(contents(table), before);
     } else {
         QCOMPARE(result.err, QString());
-        QVERIFY2(result.out.startsWith(message.arg(source)) && result.out.count(u" is older than "_s) == int(!message.isEmpty()),
+        QVERIFY2(result.out.startsWith(message.arg(source))
+                     && result.out.count(u" is older than "_s) == int(!message.isEmpty()),
                  qPrintable(result.out));
     }
     SQLite::Database db(QFile::encodeName(table).toStdString());
@@ -958,8 +991,8 @@ void TestPrefixbookCli::messages_data()
 
     const QString folder = u"prefixbook-cli: %D/T.db: a folder, not a table file\n"_s;
     QTest::newRow("info, a folder") << QStringList{u"info"_s, u"%D/T.db"_s} << folder;
-    QTest::newRow("info, a folder named without .db") << QStringList{u"info"_s, u"%D/U"_s}
-                                                      << u"prefixbook-cli: %D/U: a folder, not a table file\n"_s;
+    QTest::newRow("info, a folder named without .db")
+        << QStringList{u"info"_s, u"%D/U"_s} << u"prefixbook-cli: %D/U: a folder, not a table file\n"_s;
     QTest::newRow("update, a folder") << QStringList{u"update"_s, u"--table"_s, u"%D/T.db"_s} << folder;
     QTest::newRow("import, a folder") << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/T.db"_s} << folder;
     QTest::newRow("import --replace, a folder")
@@ -1010,8 +1043,8 @@ void TestPrefixbookCli::messages_data()
         << u"prefixbook-cli: %D/DXCC22.db: the filled log would replace the table file %D/shared/DXCC22.db that it is "
            "filled from; OUT names the log to write, --table the table\n"_s;
     QTest::newRow("adif, the report onto the table")
-        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s, u"%D/link.db"_s, u"%D/base.adi"_s,
-                       u"%D/filled.adi"_s}
+        << QStringList{u"adif"_s,       u"--table"_s,     u"%D/DXCC22.db"_s, u"--report"_s,
+                       u"%D/link.db"_s, u"%D/base.adi"_s, u"%D/filled.adi"_s}
         << u"prefixbook-cli: %D/link.db: the report would replace the table file %D/DXCC22.db that the log is filled "
            "from\n"_s;
     QTest::newRow("info, the table under another name")
@@ -1078,11 +1111,10 @@ void TestPrefixbookCli::tableTextShownEscaped_data()
                                    << QString() << u"\"country\":\"Entity\\u001b[31m 1\\u009b\\u007f\""_s;
     const QByteArray escaped = country.toUtf8();
     QTest::newRow("adif, the log") << QStringList{u"adif"_s} + table + QStringList{u"%D/bare.adi"_s, u"%D/filled.adi"_s}
-                                   << u"filled.adi"_s
-                                   << u"<COUNTRY:%1>%2"_s.arg(escaped.size()).arg(country);
-    QTest::newRow("adif, the report")
-        << QStringList{u"adif"_s, u"--overwrite"_s} + table + QStringList{u"%D/log.adi"_s, u"%D/filled.adi"_s}
-        << QString() << u"COUNTRY: Old \u2192 "_s + country + u'\n';
+                                   << u"filled.adi"_s << u"<COUNTRY:%1>%2"_s.arg(escaped.size()).arg(country);
+    QTest::newRow("adif, the report") << QStringList{u"adif"_s, u"--overwrite"_s} + table
+                                             + QStringList{u"%D/log.adi"_s, u"%D/filled.adi"_s}
+                                      << QString() << u"COUNTRY: Old \u2192 "_s + country + u'\n';
     // A message: the version within it cannot start a line of its own.
     QTest::newRow("update's message") << QStringList{u"update"_s, u"--url=file:///cty.csv"_s} + table << QString()
                                       << u" is unchanged (VER2023\\x1b[2J0502\\x0a)\n"_s;
@@ -1106,7 +1138,8 @@ void TestPrefixbookCli::tableTextShownEscaped()
         SQLite::Statement source(db, "UPDATE CountryFileSource SET Version = ?, Source = ?, Imported = ?");
         source.bind(1, std::string("VER2023\x1b[2J0502\n"));
         source.bind(2, std::string("\x1b]0;owned\x07/tmp/cty.csv"));
-        source.bind(3, std::string("\xc2\x9b" "31m"));
+        source.bind(3, std::string("\xc2\x9b"
+                                   "31m"));
         QCOMPARE(source.exec(), 1);
         SQLite::Statement country(db, "UPDATE DXCC22 SET Country = ? WHERE Country = 'Entity 1'");
         country.bind(1, std::string("Entity\x1b[31m 1\xc2\x9b\x7f"));
@@ -1136,16 +1169,16 @@ void TestPrefixbookCli::namesNotUtf8Refused_data()
     QTest::addColumn<QStringList>("arguments"); // %D the test's folder, with cty.csv, DXCC22.db and log.adi
     QTest::addColumn<QString>("named");         // the name the message shows, U+FFFD for 0xFF
     QTest::newRow("import's TABLE") << QStringList{u"import"_s, u"%D/cty.csv"_s, u"%D/T^FF"_s} << u"%D/T\ufffd"_s;
-    QTest::newRow("import's COUNTRY-FILE") << QStringList{u"import"_s, u"%D/c^FF.csv"_s, u"%D/T"_s}
-                                           << u"%D/c\ufffd.csv"_s;
+    QTest::newRow("import's COUNTRY-FILE")
+        << QStringList{u"import"_s, u"%D/c^FF.csv"_s, u"%D/T"_s} << u"%D/c\ufffd.csv"_s;
     QTest::newRow("lookup's --table") << QStringList{u"lookup"_s, u"--table"_s, u"%D/^FF.db"_s, u"K1ABC"_s}
                                       << u"%D/\ufffd.db"_s;
     QTest::newRow("adif's IN") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log^FF.adi"_s}
                                << u"%D/log\ufffd.adi"_s;
-    QTest::newRow("adif's OUT")
-        << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log.adi"_s, u"%D/out^FF.adi"_s}
-        << u"%D/out\ufffd.adi"_s;
-    QTest::newRow("adif's report") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"--report"_s,
+    QTest::newRow("adif's OUT") << QStringList{u"adif"_s, u"--table"_s, u"%D/DXCC22.db"_s, u"%D/log.adi"_s,
+                                               u"%D/out^FF.adi"_s}
+                                << u"%D/out\ufffd.adi"_s;
+    QTest::newRow("adif's report") << QStringList{u"adif"_s,    u"--table"_s,    u"%D/DXCC22.db"_s, u"--report"_s,
                                                   u"%D/r^FF"_s, u"%D/log.adi"_s, u"%D/out.adi"_s}
                                    << u"%D/r\ufffd"_s;
 }

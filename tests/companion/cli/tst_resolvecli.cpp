@@ -55,30 +55,34 @@ void TestResolveCli::lines_data()
     QTest::addColumn<QByteArray>("line");
     // The country file writes west as positive; the table and its answers east.
     QTest::newRow("tsv prefix") << u"tsv"_s << QByteArray("w1abc/0")
-                                << QByteArray("w1abc/0\tprefix\tW0\tUnited States\t291\tNA\t4\t7\t37.6\t-91.87\t-5.0\n");
+                                << QByteArray(
+                                       "w1abc/0\tprefix\tW0\tUnited States\t291\tNA\t4\t7\t37.6\t-91.87\t-5.0\n");
     QTest::newRow("tsv exact") << u"tsv"_s << QByteArray("3Y0J")
                                << QByteArray("3Y0J\texact\t3Y0J\tBouvet\t24\tAF\t38\t67\t-54.42\t3.38\t1.0\n");
     QTest::newRow("tsv maritime") << u"tsv"_s << QByteArray("DL1ABC/MM")
                                   << QByteArray("DL1ABC/MM\tmaritime\t/MM\t\t0\t\t\t\t\t\t\n");
-    QTest::newRow("tsv not found") << u"tsv"_s << QByteArray("QQ1QQ") << QByteArray("QQ1QQ\tnot found\t\t\t\t\t\t\t\t\t\n");
-    QTest::newRow("tsv invalid, escaped") << u"tsv"_s << QByteArray("W1\tA\\B")
-                                          << QByteArray("W1\\tA\\\\B\tinvalid\t\t\t\t\t\t\t\t\t\n");
-    QTest::newRow("tsv invalid, NUL escaped") << u"tsv"_s << QByteArray("W1\0AB", 5)
-                                              << QByteArray("W1\\0AB\tinvalid\t\t\t\t\t\t\t\t\t\n");
-    QTest::newRow("json prefix") << u"json"_s << QByteArray("w1abc/0")
-                                 << QByteArray(R"({"call":"w1abc/0","rule":"prefix","match":"W0","country":"United States",)"
-                                               R"("dxcc":291,"continent":"NA","cq":4,"itu":7,"lat":37.6,"lon":-91.87,"utc":-5.0})"
-                                               "\n");
+    QTest::newRow("tsv not found") << u"tsv"_s << QByteArray("QQ1QQ")
+                                   << QByteArray("QQ1QQ\tnot found\t\t\t\t\t\t\t\t\t\n");
+    QTest::newRow("tsv invalid, escaped")
+        << u"tsv"_s << QByteArray("W1\tA\\B") << QByteArray("W1\\tA\\\\B\tinvalid\t\t\t\t\t\t\t\t\t\n");
+    QTest::newRow("tsv invalid, NUL escaped")
+        << u"tsv"_s << QByteArray("W1\0AB", 5) << QByteArray("W1\\0AB\tinvalid\t\t\t\t\t\t\t\t\t\n");
+    QTest::newRow("json prefix")
+        << u"json"_s << QByteArray("w1abc/0")
+        << QByteArray(R"({"call":"w1abc/0","rule":"prefix","match":"W0","country":"United States",)"
+                      R"("dxcc":291,"continent":"NA","cq":4,"itu":7,"lat":37.6,"lon":-91.87,"utc":-5.0})"
+                      "\n");
     QTest::newRow("json aeronautical") << u"json"_s << QByteArray("K1ABC/AM")
                                        << QByteArray(R"({"call":"K1ABC/AM","rule":"aeronautical","match":"/AM",)"
                                                      R"("country":null,"dxcc":0,"continent":null,"cq":null,"itu":null,)"
                                                      R"("lat":null,"lon":null,"utc":null})"
                                                      "\n");
     QTest::newRow("json invalid") << u"json"_s << QByteArray("W1ABC//P")
-                                  << QByteArray(R"({"call":"W1ABC//P","rule":"invalid","match":null,"country":null,)"
-                                                R"("dxcc":null,"continent":null,"cq":null,"itu":null,"lat":null,"lon":null,)"
-                                                R"("utc":null})"
-                                                "\n");
+                                  << QByteArray(
+                                         R"({"call":"W1ABC//P","rule":"invalid","match":null,"country":null,)"
+                                         R"("dxcc":null,"continent":null,"cq":null,"itu":null,"lat":null,"lon":null,)"
+                                         R"("utc":null})"
+                                         "\n");
 }
 
 void TestResolveCli::lines()
@@ -98,12 +102,14 @@ void TestResolveCli::jsonIsValidForAnyInput_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("quotes and backslashes") << QByteArray("\"W1ABC\\\"");
-    QTest::newRow("control characters") << QByteArray("W1\x01" "ABC\x1f");
+    QTest::newRow("control characters") << QByteArray("W1\x01"
+                                                      "ABC\x1f");
     QTest::newRow("broken UTF-8") << QByteArray("W1\xc3");
     QTest::newRow("UTF-16 surrogate in UTF-8") << QByteArray("\xed\xa0\x80");
     QTest::newRow("overlong slash") << QByteArray("W1ABC\xc0\xafP");
     QTest::newRow("Latin-1") << QByteArray("M\xfcller");
-    QTest::newRow("valid UTF-8") << QByteArray("\xd0\xa3\xd0\x90" "3");
+    QTest::newRow("valid UTF-8") << QByteArray("\xd0\xa3\xd0\x90"
+                                               "3");
 }
 
 void TestResolveCli::jsonIsValidForAnyInput()
@@ -162,8 +168,8 @@ QByteArray utf16(const QString &text, bool littleEndian, bool byteOrderMark)
 void TestResolveCli::inputShapes_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QStringList>("calls");  // the first column of each line; none when refused
-    QTest::addColumn<QString>("encoding"); // named by the refusal
+    QTest::addColumn<QStringList>("calls"); // the first column of each line; none when refused
+    QTest::addColumn<QString>("encoding");  // named by the refusal
     const QStringList both{u"W1ABC"_s, u"DL1ABC"_s};
     QTest::newRow("plain") << QByteArray("W1ABC\nDL1ABC\n") << both << QString();
     QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfW1ABC\nDL1ABC\n") << both << QString();
@@ -249,7 +255,8 @@ void TestResolveCli::tableFileErrors_data()
     QTest::addColumn<QString>("message"); // %1: the table file's path
     for (const QString &command : {u"lookup"_s, u"resolve"_s, u"adif"_s}) {
         QTest::addRow("%s: no file", qPrintable(command)) << command << u"none"_s << u"%1: no such table file"_s;
-        QTest::addRow("%s: a folder", qPrintable(command)) << command << u"folder"_s << u"%1: a folder, not a table file"_s;
+        QTest::addRow("%s: a folder", qPrintable(command))
+            << command << u"folder"_s << u"%1: a folder, not a table file"_s;
         QTest::addRow("%s: another table", qPrintable(command))
             << command << u"other"_s
             << u"%1: the file holds no table DXCC22: a table file holds the table named after the file"_s;
@@ -276,8 +283,9 @@ void TestResolveCli::tableFileErrors()
     } else if (setup != u"none"_s) {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // The table without Prefix holds a row: no command may get past it by finding the table empty.
-        db.exec(setup == u"other"_s ? "CREATE TABLE Prefixes (Prefix TEXT)"
-                                    : "CREATE TABLE DXCC22 (Call TEXT, F7 CLOB); INSERT INTO DXCC22 VALUES ('W1ABC', NULL)");
+        db.exec(setup == u"other"_s
+                    ? "CREATE TABLE Prefixes (Prefix TEXT)"
+                    : "CREATE TABLE DXCC22 (Call TEXT, F7 CLOB); INSERT INTO DXCC22 VALUES ('W1ABC', NULL)");
     }
     // The table named without its extension is the same file.
     const CliRun run(QStringList{command, u"--table"_s, dir.filePath(u"DXCC22"_s), u"W1ABC"_s});

@@ -145,7 +145,7 @@ void TestUpdate::initTestCase()
     QByteArray big = newer;
     for (int i = 0; i < 4000; ++i)
         big += "GX" + QByteArray::number(i) + ",Entity " + QByteArray::number(i) + ",1,EU,14,27,50.00,1.00,0.0,GX"
-            + QByteArray::number(i) + " =GX" + QByteArray::number(i) + "ABC;\n";
+               + QByteArray::number(i) + " =GX" + QByteArray::number(i) + "ABC;\n";
     QVERIFY(writeFile(m_served.filePath(u"big.csv"_s), big));
     QVERIFY(writeFile(m_served.filePath(u"truncated.csv"_s), newer.left(newer.indexOf("MM(40)") + 4)));
     QVERIFY(writeFile(m_served.filePath(u"page.html"_s),
@@ -204,14 +204,16 @@ void TestUpdate::goodUpdateKeepsTheUsersWork()
     QCOMPARE(info.exitCode, 0);
     QStringList lines = info.out.split(u'\n');
     QCOMPARE(lines.size(), 10);
-    QVERIFY2(QRegularExpression(u"^imported:    \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s).match(lines[3]).hasMatch(),
-             qPrintable(lines[3]));
+    QVERIFY2(
+        QRegularExpression(u"^imported:    \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"_s).match(lines[3]).hasMatch(),
+        qPrintable(lines[3]));
     lines.removeAt(3);
     QCOMPARE(lines, QStringList({u"table:       "_s + m_table, u"version:     VER20250930"_s,
-                                 u"source:      "_s + url(u"files/newer.csv"_s),
-                                 u"prefixes:    8, 3 of them yours"_s, u"exact calls: 4, 1 of them yours"_s,
-                                 u"entity rows: 0 for entities listed by exact calls only"_s, u"entities:    4"_s, u"no DXCC:     2 entities have rows without a DXCC number; "
-                                                       "importing a cty.csv supplies them"_s,
+                                 u"source:      "_s + url(u"files/newer.csv"_s), u"prefixes:    8, 3 of them yours"_s,
+                                 u"exact calls: 4, 1 of them yours"_s,
+                                 u"entity rows: 0 for entities listed by exact calls only"_s, u"entities:    4"_s,
+                                 u"no DXCC:     2 entities have rows without a DXCC number; "
+                                 "importing a cty.csv supplies them"_s,
                                  QString()}));
 }
 
@@ -225,8 +227,8 @@ void TestUpdate::versions_data()
     QTest::addColumn<QString>("err");
     QTest::addColumn<bool>("changed");
 
-    QTest::newRow("same version") << QString() << u"current.csv"_s << false << 0 << u"%1: already current (VER20230502)\n"_s
-                                  << QString() << false;
+    QTest::newRow("same version") << QString() << u"current.csv"_s << false << 0
+                                  << u"%1: already current (VER20230502)\n"_s << QString() << false;
     QTest::newRow("older") << QString() << u"older.csv"_s << false << 2 << QString()
                            << u"prefixbook-cli: %2: VER20200101 is older than the table's VER20230502; --force "
                               "applies it anyway\nprefixbook-cli: %1 is unchanged (VER20230502)\n"_s
@@ -242,14 +244,15 @@ void TestUpdate::versions_data()
     // A marker no file could carry is refused, recorded or served, and says why.
     const QString unchanged = u"prefixbook-cli: %1 is unchanged (VER20230502)\n"_s;
     QTest::newRow("not a date") << QString() << u"undated.csv"_s << false << 2 << QString()
-                                << u"prefixbook-cli: %2:1: version marker VER20251399 is not a valid date\n"_s + unchanged
+                                << u"prefixbook-cli: %2:1: version marker VER20251399 is not a valid date\n"_s
+                                       + unchanged
                                 << false;
     const QDate today = QDate::currentDate();
     QTest::newRow("far ahead") << QString() << u"far-ahead.csv"_s << true << 2 << QString()
                                << u"prefixbook-cli: %2:1: version marker VER20991231 lies %3 days after today (%4); a "
                                   "file is never made that far ahead, so its marker is wrong\n"_s
-                                      .replace(u"%3"_s, QString::number(today.daysTo(QDate(2099, 12, 31))))
-                                      .replace(u"%4"_s, today.toString(Qt::ISODate))
+                                          .replace(u"%3"_s, QString::number(today.daysTo(QDate(2099, 12, 31))))
+                                          .replace(u"%4"_s, today.toString(Qt::ISODate))
                                       + unchanged
                                << false;
     const QString refreshed = u"%1: refreshed from %2 (VER20250930; the table held %3)\n"
@@ -318,7 +321,8 @@ void TestUpdate::badDownloads_data()
     row("stalled server", url(u"stall"_s), u"cannot download %1: no data arrived within 1 s"_s, 1);
     row("trickling server", url(u"trickle"_s),
         u"cannot download %1: \\d bytes arrived within 1 s, slower than the least a download may take "
-        "\\(1024 bytes a second\\)"_s, 1);
+        "\\(1024 bytes a second\\)"_s,
+        1);
     row("slow but steady server", url(u"steady"_s),
         u"cannot download %1: not done within 10 s, the longest a download may take"_s, 10);
     row("over the size limit", url(u"huge"_s),
@@ -334,7 +338,8 @@ void TestUpdate::badDownloads_data()
         "followed to https:// addresses only"_s);
     row("connection refused", u"http://127.0.0.1:1/cty.csv"_s,
         u"cannot download %1: Failed to connect to 127.0.0.1 port 1 .*Couldn't connect to server"_s);
-    row("not http", u"file:///etc/hostname"_s, u"cannot download %1: only https:// and http:// addresses can be fetched"_s);
+    row("not http", u"file:///etc/hostname"_s,
+        u"cannot download %1: only https:// and http:// addresses can be fetched"_s);
 }
 
 void TestUpdate::badDownloads()
@@ -410,7 +415,8 @@ void TestUpdate::readOnlyTable()
     Mount mount;
     const bool root = ::geteuid() == 0;
     if (root && !mount.mountTmpfs(folder, "size=4m"))
-        SKIP_UNLESS_REQUIRED("running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
+        SKIP_UNLESS_REQUIRED(
+            "running as root, whom permissions do not stop, without the right to mount a read-only tmpfs");
     makeUsersTable(table);
     if (root)
         QVERIFY(mount.remountReadOnly());
@@ -424,7 +430,8 @@ void TestUpdate::readOnlyTable()
                          "prefixbook-cli: %1 is unchanged (VER20230502)\n"_s.arg(table));
     QCOMPARE(contents(table), before);
     // Reading it is still fine.
-    QCOMPARE(run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s), u"--dry-run"_s}).exitCode, 0);
+    QCOMPARE(run({u"update"_s, u"--table"_s, table, u"--url"_s, url(u"files/newer.csv"_s), u"--dry-run"_s}).exitCode,
+             0);
     QCOMPARE(run({u"info"_s, table}).exitCode, 0);
 }
 
@@ -444,8 +451,7 @@ void TestUpdate::fullDisk()
         QFile filler(folder + u"/filler"_s);
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) {}
     }
     const QByteArray before = contents(table);
 
@@ -532,8 +538,9 @@ void TestUpdate::dryRunWritesNothing_data()
                              "  Isle of Man (1): GD\n"_s;
     QTest::newRow("without --prune")
         << QStringList{}
-        << head + u"prefixes: added 1, updated 1, kept 2, removed 0, unchanged 4; exact calls: added 1, updated 0, "
-                   "kept 2, removed 0, unchanged 1; "_s
+        << head
+               + u"prefixes: added 1, updated 1, kept 2, removed 0, unchanged 4; exact calls: added 1, updated 0, "
+                 "kept 2, removed 0, unchanged 1; "_s
                + entities
                + u"prefixes no longer listed, kept:\n"
                  "  Scotland (1): 2M\n"
@@ -547,8 +554,9 @@ void TestUpdate::dryRunWritesNothing_data()
                  "  England (1): GB0MINE\n"_s;
     QTest::newRow("with --prune")
         << QStringList{u"--prune"_s}
-        << head + u"prefixes: added 1, updated 1, kept 1, removed 1, unchanged 4; exact calls: added 1, updated 0, "
-                   "kept 1, removed 1, unchanged 1; "_s
+        << head
+               + u"prefixes: added 1, updated 1, kept 1, removed 1, unchanged 4; exact calls: added 1, updated 0, "
+                 "kept 1, removed 1, unchanged 1; "_s
                + entities
                + u"prefixes no longer listed, kept:\n"
                  "  Special events (1): GB\n"
@@ -570,7 +578,8 @@ void TestUpdate::dryRunWritesNothing()
     QFETCH(QString, out);
     const QString address = url(u"files/newer-without-some.csv"_s);
     const QByteArray before = contents(m_table);
-    const Run dryRun = run(QStringList{u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--dry-run"_s} + options);
+    const Run dryRun =
+        run(QStringList{u"update"_s, u"--table"_s, m_table, u"--url"_s, address, u"--dry-run"_s} + options);
     QCOMPARE(dryRun.err, QString());
     QCOMPARE(dryRun.exitCode, 0);
     QCOMPARE(dryRun.out, out.arg(m_table, address));
@@ -680,19 +689,18 @@ void TestUpdate::conditionalRequests_data()
                                   << current;
     QTest::newRow("same address, dry run")
         << file << QString() << QByteArray() << file << QStringList{u"--dry-run"_s} << true << 304 << current;
-    QTest::newRow("only Last-Modified recorded") << file << u"ETag"_s << QByteArray() << file << QStringList()
-                                                 << true << 304 << current;
-    QTest::newRow("only ETag recorded") << file << u"LastModified"_s << QByteArray() << file << QStringList()
-                                        << true << 304 << current;
+    QTest::newRow("only Last-Modified recorded")
+        << file << u"ETag"_s << QByteArray() << file << QStringList() << true << 304 << current;
+    QTest::newRow("only ETag recorded") << file << u"LastModified"_s << QByteArray() << file << QStringList() << true
+                                        << 304 << current;
     QTest::newRow("the file changed on the server")
         << file << QString() << newest << file << QStringList() << true << 200 << refreshed;
     QTest::newRow("another address") << file << QString() << QByteArray() << u"mirror/moving.csv"_s << QStringList()
                                      << false << 200 << current;
     QTest::newRow("--force") << file << QString() << QByteArray() << file << QStringList{u"--force"_s} << false << 200
                              << forced;
-    QTest::newRow("a server without validators")
-        << u"plain/moving.csv"_s << QString() << QByteArray() << u"plain/moving.csv"_s << QStringList() << false
-        << 200 << current;
+    QTest::newRow("a server without validators") << u"plain/moving.csv"_s << QString() << QByteArray()
+                                                 << u"plain/moving.csv"_s << QStringList() << false << 200 << current;
 }
 
 void TestUpdate::conditionalRequests()
@@ -771,8 +779,8 @@ void TestUpdate::tableOfAnOlderVersion()
     const Run refresh = run({u"update"_s, u"--table"_s, m_table, u"--url"_s, address});
     QCOMPARE(refresh.err, QString());
     QCOMPARE(refresh.exitCode, 0);
-    QVERIFY2(refresh.out.startsWith(u"%1: refreshed from %2 (VER20250930; the table held VER20230502)\n"_s.arg(
-                 m_table, address)),
+    QVERIFY2(refresh.out.startsWith(
+                 u"%1: refreshed from %2 (VER20250930; the table held VER20230502)\n"_s.arg(m_table, address)),
              qPrintable(refresh.out));
     QList<QJsonObject> requests = takeRequests();
     QCOMPARE(requests.size(), 1);

@@ -145,10 +145,10 @@ void TestRefresh::planThenRefresh()
     QCOMPARE(PlanReport::summary(done), PlanReport::summary(plan));
     // The renamed entity keeps its number under its new name, for its new prefix too; a moved
     // prefix takes its new entity's number; the entity the table never numbered gets none.
-    QCOMPARE(rows(table, "DXCC22", "Prefix"),
-             QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
-                          u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"BC Beta 2 15"_s, u"C Gamma 3 20"_s,
-                          u"CC Beta 2 15"_s, u"D Delta - 21"_s}));
+    QCOMPARE(
+        rows(table, "DXCC22", "Prefix"),
+        QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s, u"B Beta 2 15"_s,
+                     u"BB Beta 2 16"_s, u"BC Beta 2 15"_s, u"C Gamma 3 20"_s, u"CC Beta 2 15"_s, u"D Delta - 21"_s}));
     QCOMPARE(rows(table, "ExactCalls", "Call"),
              QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s, u"B9Z Beta 2 15"_s}));
     // The cards follow their rows' new values.
@@ -172,7 +172,8 @@ void TestRefresh::reportLineBreaksEscaped()
         Start, u"UPDATE DXCC22 SET Country = 'Beta' || char(10) || 'forged' WHERE Prefix = 'BC'"_s);
     const QString table = imported.path();
     const CountryFile file = CountryFile::parse(newer, u"newer"_s);
-    const RefreshPlan plan = RefreshPlanner::plan(table, file.records(), RefreshOptions{file.carriesDxccNumbers(), false});
+    const RefreshPlan plan =
+        RefreshPlanner::plan(table, file.records(), RefreshOptions{file.carriesDxccNumbers(), false});
     const QString details = PlanReport::details(plan);
     QVERIFY2(details.contains(u"  Beta\\x0aforged (1): BC\n"_s), qPrintable(details));
     QVERIFY2(!details.contains(u"\nforged"_s), qPrintable(details));
@@ -232,10 +233,9 @@ void TestRefresh::replaceKeepsNumbers()
     const QString source = imported.folder() + u"/cty.dat"_s;
     QVERIFY(writeFile(source, newer.toUtf8()));
     QCOMPARE(runCliCommand({u"import"_s, u"--replace"_s, source, table}).exitCode, 0);
-    QCOMPARE(rows(table, "DXCC22", "Prefix"),
-             QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s, u"AD Alpha 1 14"_s,
-                          u"B Beta 2 15"_s, u"BB Beta 2 16"_s, u"C Gamma 3 20"_s, u"CC Beta 2 15"_s,
-                          u"D Delta - 21"_s}));
+    QCOMPARE(rows(table, "DXCC22", "Prefix"), QStringList({u"A Alpha 1 14"_s, u"AA Alpha 1 14"_s, u"AB Alpha 1 14"_s,
+                                                           u"AD Alpha 1 14"_s, u"B Beta 2 15"_s, u"BB Beta 2 16"_s,
+                                                           u"C Gamma 3 20"_s, u"CC Beta 2 15"_s, u"D Delta - 21"_s}));
     QCOMPARE(rows(table, "ExactCalls", "Call"), QStringList({u"A1X Alpha 1 14"_s, u"B1Y Beta 2 15"_s}));
 
     // Over a file that is no table there is nothing to number by.
@@ -262,16 +262,18 @@ void TestRefresh::realFilesDryRun()
     QCOMPARE(contents(table), before);
 
     const QStringList lines = dryRun.out.split(u'\n');
-    QCOMPARE(lines[0], u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)"_s.arg(table, dat));
+    QCOMPARE(lines[0],
+             u"%1: dry run, nothing written: %2 (VER20250930; the table holds VER20230502)"_s.arg(table, dat));
     // The notes that come with the data count 30 prefixes new in the 2025 file and 545 no longer
     // listed, 7,223 in all: the other 7,193 are in both files, updated or unchanged. Of the exact
     // callsigns 3,677 are new, 392 no longer listed and 18,252 in both (counted once from the two
     // files' lists, overrides cut and the version markers left out). 22 entities are listed by
     // exact calls only in both files, each with its row unchanged; Lord Howe Island, whose prefixes
     // the 2025 file no longer lists, gets its row VK9L/L.
-    QCOMPARE(lines[1], u"prefixes: added 31, updated 111, kept 545, removed 0, unchanged 7104; exact calls: added 3677, "
-                       "updated 250, kept 392, removed 0, unchanged 18002; entities: added 0, renamed 2, no longer "
-                       "listed 0"_s);
+    QCOMPARE(lines[1],
+             u"prefixes: added 31, updated 111, kept 545, removed 0, unchanged 7104; exact calls: added 3677, "
+             "updated 250, kept 392, removed 0, unchanged 18002; entities: added 0, renamed 2, no longer "
+             "listed 0"_s);
     QVERIFY(lines.contains(u"entity renamed: Juan de Nova & Europa → Juan de Nova, Europa (22 rows)"_s));
     QVERIFY(lines.contains(u"  entities listed by exact calls only (1): VK9L/L"_s));
 }
@@ -291,7 +293,8 @@ void TestRefresh::entityOnlyRowsFollowTheFile()
         db.exec("UPDATE DXCC22 SET F7 = 'worked 3Y0J in 2023' WHERE Prefix = '3Y/B'");
     }
 
-    const CliRun refresh = runCliCommand({u"import"_s, u"--prune"_s, writeSource(dir, "cty.dat", entityOnlyNewer), table});
+    const CliRun refresh =
+        runCliCommand({u"import"_s, u"--prune"_s, writeSource(dir, "cty.dat", entityOnlyNewer), table});
     QCOMPARE(refresh.err, QString());
     QCOMPARE(refresh.exitCode, 0);
     QVERIFY2(refresh.out.contains(u"\nprefixes: added 0, updated 2, kept 0, removed 0, unchanged 3;"_s),
@@ -302,9 +305,9 @@ void TestRefresh::entityOnlyRowsFollowTheFile()
     SQLite::Database db(QFile::encodeName(table).toStdString());
     QCOMPARE(db.execAndGet("SELECT F7 FROM DXCC22 WHERE Prefix = '3Y/B'").getString(),
              std::string("worked 3Y0J in 2023"));
-    QCOMPARE(db.execAndGet("SELECT ITU || ' ' || (F7 LIKE '%ITU zone 69%') FROM DXCC22 WHERE Prefix = 'VK0H/H'")
-                 .getString(),
-             std::string("69 1"));
+    QCOMPARE(
+        db.execAndGet("SELECT ITU || ' ' || (F7 LIKE '%ITU zone 69%') FROM DXCC22 WHERE Prefix = 'VK0H/H'").getString(),
+        std::string("69 1"));
     QCOMPARE(entityTable(table), entities);
 }
 
@@ -346,7 +349,8 @@ void TestRefresh::oldTableGetsEntityRows()
 
     // The dry run says what would come and writes nothing.
     const QByteArray old = contents(table);
-    const CliRun dryRun = runCliCommand(QStringList{u"import"_s, u"--dry-run"_s} + options + QStringList{source, table});
+    const CliRun dryRun =
+        runCliCommand(QStringList{u"import"_s, u"--dry-run"_s} + options + QStringList{source, table});
     QCOMPARE(dryRun.exitCode, 0);
     QVERIFY2(dryRun.out.split(u'\n').contains(dryRunSaid.arg(table)), qPrintable(dryRun.out));
     QCOMPARE(contents(table), old);
@@ -386,8 +390,7 @@ void TestRefresh::notNewerFileAddsOnlyEntityRows_data()
         << u"%1: already current (VER20250930); added only what it lacked: the row of 1 entity listed by exact "
            "calls only and the table Entities; nothing else changed"_s
         << QStringList{u"3Y/B Bouvet 24 38"_s} << QStringList{u"Alpha=A"_s, u"Beta=B"_s, u"Bouvet=3Y/B+"_s};
-    QTest::newRow("nothing missing") << QString() << u"%1: already current (VER20250930)"_s << QStringList()
-                                     << all;
+    QTest::newRow("nothing missing") << QString() << u"%1: already current (VER20250930)"_s << QStringList() << all;
 }
 
 void TestRefresh::notNewerFileAddsOnlyEntityRows()
@@ -414,7 +417,8 @@ void TestRefresh::notNewerFileAddsOnlyEntityRows()
     const QString source = [&] {
         SQLite::Database db(QFile::encodeName(table).toStdString());
         return QString::fromStdString(db.execAndGet("SELECT Version || ' ' || Source || ' ' || Imported "
-                                                    "FROM CountryFileSource").getString());
+                                                    "FROM CountryFileSource")
+                                          .getString());
     }();
 
     const QByteArray unchanged = contents(table);
@@ -439,7 +443,8 @@ void TestRefresh::notNewerFileAddsOnlyEntityRows()
     QCOMPARE(entityTable(table), entities);
     SQLite::Database db(QFile::encodeName(table).toStdString());
     QCOMPARE(QString::fromStdString(db.execAndGet("SELECT Version || ' ' || Source || ' ' || Imported "
-                                                  "FROM CountryFileSource").getString()),
+                                                  "FROM CountryFileSource")
+                                        .getString()),
              source);
 }
 

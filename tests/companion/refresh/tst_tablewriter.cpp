@@ -105,7 +105,8 @@ void TestTableWriter::writesRecords()
                                 u"2E|England|NULL|EU|14|27|52.77|-1.47|0.0|England\ncard"_s,
                                 u"GM|Scotland|279|EU|14|27|52.77|-1.47|0.0|Scotland\ncard"_s}));
     QCOMPARE(QString::fromUtf8(db.execAndGet("SELECT type FROM pragma_table_info('my \"prefixes\"') "
-                                             "WHERE name = 'Country'").getText()),
+                                             "WHERE name = 'Country'")
+                                   .getText()),
              u"VARCHAR(8)"_s);
     // Nothing but the table is left in the folder.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"my \"prefixes\".db"_s});
@@ -202,8 +203,7 @@ void TestTableWriter::refreshFillsOnlyTheTablesFields()
     }
     QCOMPARE(refresh(fileName, {record(u"G"_s, u"England"_s, 223, 15), record(u"GM"_s, u"Scotland"_s, 279)}, true),
              u"added 1, updated 1, kept 0, removed 0, unchanged 0"_s);
-    QCOMPARE(dump(fileName, "Mine"),
-             QStringList({u"prefix=G|cq=15|Remark=home"_s, u"prefix=GM|cq=14|Remark=NULL"_s}));
+    QCOMPARE(dump(fileName, "Mine"), QStringList({u"prefix=G|cq=15|Remark=home"_s, u"prefix=GM|cq=14|Remark=NULL"_s}));
 }
 
 void TestTableWriter::refreshFailures_data()
@@ -211,8 +211,9 @@ void TestTableWriter::refreshFailures_data()
     QTest::addColumn<QByteArray>("schema");
     QTest::addColumn<QString>("message"); // after "FILE: "
 
-    QTest::newRow("no such table") << QByteArray("CREATE TABLE Other (Prefix TEXT)")
-                                   << u"the file holds no table DXCC22: a table file holds the table named after the file"_s;
+    QTest::newRow("no such table")
+        << QByteArray("CREATE TABLE Other (Prefix TEXT)")
+        << u"the file holds no table DXCC22: a table file holds the table named after the file"_s;
     QTest::newRow("no Prefix field") << QByteArray("CREATE TABLE DXCC22 (Call TEXT, CQ INTEGER)")
                                      << u"the table DXCC22 has no field Prefix"_s;
     // The update of G goes through before the new GM breaks the user's own rule: all is undone.

@@ -20,7 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The same entities in both formats; west and time zones west of Greenwich are positive in both.
-const QString csvFixture = uR"(UA9,Asiatic Russia,15,AS,17,30,55.88,-84.08,-7.0,UA9 UA0(19)[33] R8<61.50/-70.25> RZ0{EU}~-3.5~ R9[31](18) =UA9XYZ(18) =R8FF/0;
+const QString csvFixture =
+    uR"(UA9,Asiatic Russia,15,AS,17,30,55.88,-84.08,-7.0,UA9 UA0(19)[33] R8<61.50/-70.25> RZ0{EU}~-3.5~ R9[31](18) =UA9XYZ(18) =R8FF/0;
 K,United States,291,NA,5,8,37.60,91.87,5.0,K AA0(4)[7] KH6<21.12/157.48>~10~ =K1ABC/MM(7);
 3D2/c,Conway Reef,489,OC,32,56,-22.00,-175.00,-12.0,=3D2C =3D2CR;
 G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;
@@ -176,11 +177,11 @@ void TestCountryFile::exactCallsAreNotRows()
 
     // The exact calls give no prefix rows; the entity of exact callsigns only gets the one row that
     // every entity has, keyed by its primary prefix.
-    QCOMPARE(prefixesOf(records.records),
-             QStringList({u"UA9=Asiatic Russia"_s, u"UA0=Asiatic Russia"_s, u"R8=Asiatic Russia"_s,
-                          u"RZ0=Asiatic Russia"_s, u"R9=Asiatic Russia"_s, u"K=United States"_s,
-                          u"AA0=United States"_s, u"KH6=United States"_s, u"3D2/C=Conway Reef"_s, u"G=England"_s,
-                          u"2E=England"_s, u"M=England"_s}));
+    QCOMPARE(
+        prefixesOf(records.records),
+        QStringList({u"UA9=Asiatic Russia"_s, u"UA0=Asiatic Russia"_s, u"R8=Asiatic Russia"_s, u"RZ0=Asiatic Russia"_s,
+                     u"R9=Asiatic Russia"_s, u"K=United States"_s, u"AA0=United States"_s, u"KH6=United States"_s,
+                     u"3D2/C=Conway Reef"_s, u"G=England"_s, u"2E=England"_s, u"M=England"_s}));
     QVERIFY(records.skipped.isEmpty());
     QCOMPARE(file.entities().size(), 4);
     QCOMPARE(file.entities()[2].name, u"Conway Reef"_s);
@@ -197,7 +198,9 @@ void TestCountryFile::entityRows_data()
 
     const QString line = u"%1,%2,%3,EU,14,27,50.00,0.00,0.0,%4;\n"_s;
     const auto entity = [&](const char *primary, const char *name, int dxcc, const char *list) {
-        return line.arg(QString::fromLatin1(primary), QString::fromLatin1(name)).arg(dxcc).arg(QString::fromLatin1(list));
+        return line.arg(QString::fromLatin1(primary), QString::fromLatin1(name))
+            .arg(dxcc)
+            .arg(QString::fromLatin1(list));
     };
     QTest::newRow("the primary prefix with a '/', upper-cased")
         << entity("3Y/b", "Bouvet", 24, "=3Y0J =3Y0E") << QStringList{u"Bouvet=3Y/B+"_s};
@@ -290,8 +293,8 @@ void TestCountryFile::exactCallRecords_data()
 
     for (const auto &[format, text] : {std::pair{"csv", csvFixture}, std::pair{"dat", datFixture}}) {
         QTest::addRow("%s: own CQ zone", format) << text << u"UA9XYZ"_s << u"Asiatic Russia"_s << 18 << 30 << 55.88;
-        QTest::addRow("%s: the entity's place", format) << text << u"R8FF/0"_s << u"Asiatic Russia"_s << 17 << 30
-                                                         << 55.88;
+        QTest::addRow("%s: the entity's place", format)
+            << text << u"R8FF/0"_s << u"Asiatic Russia"_s << 17 << 30 << 55.88;
         QTest::addRow("%s: with slashes and an override", format)
             << text << u"K1ABC/MM"_s << u"United States"_s << 7 << 8 << 37.60;
         QTest::addRow("%s: of an entity of exact calls only", format)
@@ -322,15 +325,14 @@ void TestCountryFile::version_data()
 
     const QString entity = u"A,Alpha,1,EU,1,1,0,0,0,A %1;\n"_s;
     QTest::newRow("csv") << entity.arg(u"=A1B =VER20230502"_s) << u"VER20230502"_s << QStringList{u"A1B"_s};
-    QTest::newRow("dat, on a continued line")
-        << u"Alpha: 1: 1: EU: 0: 0: 0: A:\n    A,=A1B,\n    =VER20250930;\n"_s << u"VER20250930"_s
-        << QStringList{u"A1B"_s};
+    QTest::newRow("dat, on a continued line") << u"Alpha: 1: 1: EU: 0: 0: 0: A:\n    A,=A1B,\n    =VER20250930;\n"_s
+                                              << u"VER20250930"_s << QStringList{u"A1B"_s};
     QTest::newRow("none") << entity.arg(u"=A1B"_s) << QString() << QStringList{u"A1B"_s};
     QTest::newRow("=VERSION is a callsign") << entity.arg(u"=VERSION"_s) << QString() << QStringList{u"VERSION"_s};
     const QString latest = QDate::currentDate().addDays(3).toString(u"'VER'yyyyMMdd"_s);
     QTest::newRow("dated three days ahead") << entity.arg(u"="_s + latest) << latest << QStringList();
-    QTest::newRow("the same marker twice") << entity.arg(u"=VER20230502"_s) + entity.arg(u"=VER20230502"_s)
-                                           << u"VER20230502"_s << QStringList();
+    QTest::newRow("the same marker twice")
+        << entity.arg(u"=VER20230502"_s) + entity.arg(u"=VER20230502"_s) << u"VER20230502"_s << QStringList();
 }
 
 void TestCountryFile::version()
@@ -356,22 +358,21 @@ void TestCountryFile::duplicates_data()
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<QStringList>("skipped"); // prefix, its entity, the entity kept, line
 
-    QTest::newRow("twice in one entity")
-        << u"A,Alpha,1,EU,1,1,0,0,0,AA AB AA;\n"_s << QStringList{u"AA=Alpha"_s, u"AB=Alpha"_s}
-        << QStringList{u"AA Alpha Alpha 1"_s};
+    QTest::newRow("twice in one entity") << u"A,Alpha,1,EU,1,1,0,0,0,AA AB AA;\n"_s
+                                         << QStringList{u"AA=Alpha"_s, u"AB=Alpha"_s}
+                                         << QStringList{u"AA Alpha Alpha 1"_s};
     QTest::newRow("first entity keeps it")
         << u"A,Alpha,1,EU,1,1,0,0,0,AA XX;\nB,Beta,2,EU,1,1,0,0,0,XX BB;\n"_s
         << QStringList{u"AA=Alpha"_s, u"XX=Alpha"_s, u"BB=Beta"_s} << QStringList{u"XX Beta Alpha 2"_s};
     QTest::newRow("without regard to case")
-        << u"A,Alpha,1,EU,1,1,0,0,0,Xy;\nB,Beta,2,EU,1,1,0,0,0,XY xy B;\n"_s
-        << QStringList{u"Xy=Alpha"_s, u"B=Beta"_s} << QStringList{u"XY Beta Alpha 2"_s, u"xy Beta Alpha 2"_s};
+        << u"A,Alpha,1,EU,1,1,0,0,0,Xy;\nB,Beta,2,EU,1,1,0,0,0,XY xy B;\n"_s << QStringList{u"Xy=Alpha"_s, u"B=Beta"_s}
+        << QStringList{u"XY Beta Alpha 2"_s, u"xy Beta Alpha 2"_s};
     QTest::newRow("a marked entity yields to a later DXCC entity")
         << u"*IT9,Sicily,248,EU,15,28,37.50,-14.00,-1.0,IT9 IB9;\nI,Italy,248,EU,15,28,42.82,-12.58,-1.0,I IT9;\n"_s
-        << QStringList{u"IT9=Italy"_s, u"IB9=Sicily"_s, u"I=Italy"_s}
-        << QStringList{u"IT9 Sicily Italy 1"_s};
+        << QStringList{u"IT9=Italy"_s, u"IB9=Sicily"_s, u"I=Italy"_s} << QStringList{u"IT9 Sicily Italy 1"_s};
     QTest::newRow("between marked entities the first wins")
-        << u"*A,Alpha,1,EU,1,1,0,0,0,AA;\n*B,Beta,2,EU,1,1,0,0,0,AA BB;\n"_s
-        << QStringList{u"AA=Alpha"_s, u"BB=Beta"_s} << QStringList{u"AA Beta Alpha 2"_s};
+        << u"*A,Alpha,1,EU,1,1,0,0,0,AA;\n*B,Beta,2,EU,1,1,0,0,0,AA BB;\n"_s << QStringList{u"AA=Alpha"_s, u"BB=Beta"_s}
+        << QStringList{u"AA Beta Alpha 2"_s};
 }
 
 void TestCountryFile::duplicates()
@@ -440,9 +441,8 @@ void TestCountryFile::malformed_data()
     QTest::newRow("a second version marker")
         << u"A,Alpha,1,EU,1,1,0,0,0,A =VER20230502;\nB,Beta,2,EU,1,1,0,0,0,B =VER20250930;\n"_s << u"cty.csv"_s
         << u"cty.csv:2: a second version marker VER20250930 (the first is VER20230502)"_s;
-    QTest::newRow("a marker that is no date")
-        << good + u"B,Beta,2,EU,1,1,0,0,0,B =VER20231345;\n"_s << u"cty.csv"_s
-        << u"cty.csv:2: version marker VER20231345 is not a valid date"_s;
+    QTest::newRow("a marker that is no date") << good + u"B,Beta,2,EU,1,1,0,0,0,B =VER20231345;\n"_s << u"cty.csv"_s
+                                              << u"cty.csv:2: version marker VER20231345 is not a valid date"_s;
     const QDate today = QDate::currentDate();
     const QString ahead = today.addDays(4).toString(u"'VER'yyyyMMdd"_s);
     QTest::newRow("a marker four days ahead")
@@ -454,12 +454,10 @@ void TestCountryFile::malformed_data()
         << u"cty.csv:5: DXCC entity number 'x' is not a number"_s;
 
     const QString header = u"Alpha: 1: 1: EU: 0: 0: 0: A:\n"_s;
-    QTest::newRow("dat header fields")
-        << header + u"    A;\nBeta: 1: 1: EU: 0: 0: B:\n    B;\n"_s << u"cty.dat"_s
-        << u"cty.dat:3: expected an entity header of 8 fields, each ended by ':'"_s;
-    QTest::newRow("dat longitude")
-        << header + u"    A;\nBeta: 1: 1: EU: 0: 1.2.3: 0: B:\n    B;\n"_s << u"cty.dat"_s
-        << u"cty.dat:3: longitude '1.2.3' is not a number"_s;
+    QTest::newRow("dat header fields") << header + u"    A;\nBeta: 1: 1: EU: 0: 0: B:\n    B;\n"_s << u"cty.dat"_s
+                                       << u"cty.dat:3: expected an entity header of 8 fields, each ended by ':'"_s;
+    QTest::newRow("dat longitude") << header + u"    A;\nBeta: 1: 1: EU: 0: 1.2.3: 0: B:\n    B;\n"_s << u"cty.dat"_s
+                                   << u"cty.dat:3: longitude '1.2.3' is not a number"_s;
     QTest::newRow("dat item on a continued line")
         << header + u"    AA,\n    AB,A*B;\n"_s << u"cty.dat"_s << u"cty.dat:3: unexpected character '*' in 'A*B'"_s;
     QTest::newRow("dat list runs into the next entity")
@@ -490,7 +488,8 @@ void TestCountryFile::readsWindowsLineEnds()
     const QString fileName = dir.filePath(u"cty.csv"_s);
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBF" "A,Alpha,1,EU,1,1,0,0,0,AA =A1B;\r\nB,Beta,2,EU,1,1,0,0,0,BB;\r\nC,Gamma,3,EU,1,1,0,0,0,CC;");
+    file.write("\xEF\xBB\xBF"
+               "A,Alpha,1,EU,1,1,0,0,0,AA =A1B;\r\nB,Beta,2,EU,1,1,0,0,0,BB;\r\nC,Gamma,3,EU,1,1,0,0,0,CC;");
     file.close();
 
     const CountryFile read = CountryFile::read(fileName);
@@ -517,8 +516,9 @@ void TestCountryFile::readsALineAtATime_data()
     const QByteArray rest = QByteArray("0123456789abcdef\n").repeated(256 * 1024); // 4.5 MB
     const QByteArray good = "G,England,223,EU,14,27,52.77,1.47,0.0,G 2E M;\n";
     QTest::newRow("garbage refused at line 1")
-        << QByteArray("hello, world\n") + rest << u"in:1: not a country file: expected an entity of cty.csv (ten "
-                                                  "comma-separated fields) or a header of cty.dat (fields ended by ':')"_s
+        << QByteArray("hello, world\n") + rest
+        << u"in:1: not a country file: expected an entity of cty.csv (ten "
+           "comma-separated fields) or a header of cty.dat (fields ended by ':')"_s
         << qint64(64 * 1024);
     QTest::newRow("a bad line after good ones")
         << good + QByteArray("GD,Isle of Man,114,EU,14,27,54.20,4.53,0.0,GD(14;\n") + rest
@@ -526,9 +526,10 @@ void TestCountryFile::readsALineAtATime_data()
     QTest::newRow("a line without end") << good + QByteArray(CountryFile::MaxLineBytes + 10, 'G')
                                         << u"in:2: the line is longer than 1 MiB, too long for a country file"_s
                                         << qint64(CountryFile::MaxLineBytes + 64 * 1024);
-    QTest::newRow("Latin-1 and UTF-8 lines") << QByteArray("OH0,\xc5land Islands,5,EU,15,18,60.13,-20.37,-2.0,OH0;\n"
-                                                           "OJ0,M\xc3\xa4rket Reef,167,EU,15,18,60.30,-19.13,-2.0,OJ0;\n")
-                                             << QString() << qint64(-1);
+    QTest::newRow("Latin-1 and UTF-8 lines")
+        << QByteArray("OH0,\xc5land Islands,5,EU,15,18,60.13,-20.37,-2.0,OH0;\n"
+                      "OJ0,M\xc3\xa4rket Reef,167,EU,15,18,60.30,-19.13,-2.0,OJ0;\n")
+        << QString() << qint64(-1);
 }
 
 void TestCountryFile::readsALineAtATime()
@@ -556,10 +557,9 @@ void TestCountryFile::card_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("card");
 
-    QTest::newRow("north east, half hour")
-        << u"VU,India,324,AS,22,41,22.50,-77.58,-5.5,VU;"_s << u"VU"_s
-        << u"India\nDXCC entity 324\nContinent: Asia (AS)\nCQ zone 22, ITU zone 41\n"
-           "Position: 22.50° N, 77.58° E\nLocal time: UTC+5:30"_s;
+    QTest::newRow("north east, half hour") << u"VU,India,324,AS,22,41,22.50,-77.58,-5.5,VU;"_s << u"VU"_s
+                                           << u"India\nDXCC entity 324\nContinent: Asia (AS)\nCQ zone 22, ITU zone 41\n"
+                                              "Position: 22.50° N, 77.58° E\nLocal time: UTC+5:30"_s;
     QTest::newRow("south west, with overrides")
         << u"CE,Chile,112,SA,12,14,-30.00,71.00,4.0,CE CE9(13)[73]<-62.00/58.50>~3.5~;"_s << u"CE9"_s
         << u"Chile\nDXCC entity 112\nContinent: South America (SA)\nCQ zone 13, ITU zone 73\n"

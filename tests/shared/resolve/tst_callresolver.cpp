@@ -13,9 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList Entities{u"K"_s,   u"KL"_s, u"KH6"_s,   u"KG4"_s,  u"CE9"_s, u"DL"_s,    u"UA"_s,
-                           u"UA9"_s, u"VE"_s, u"VP9"_s,   u"VP2E"_s, u"3D2"_s, u"3D2/r"_s, u"3Y/b"_s,
-                           u"EA"_s,  u"G"_s,  u"LA"_s,    u"F"_s,   u"KH8/s"_s, u"JA"_s, u"JD/o"_s};
+const QStringList Entities{u"K"_s,   u"KL"_s, u"KH6"_s, u"KG4"_s,  u"CE9"_s,   u"DL"_s,    u"UA"_s,
+                           u"UA9"_s, u"VE"_s, u"VP9"_s, u"VP2E"_s, u"3D2"_s,   u"3D2/r"_s, u"3Y/b"_s,
+                           u"EA"_s,  u"G"_s,  u"LA"_s,  u"F"_s,    u"KH8/s"_s, u"JA"_s,    u"JD/o"_s};
 
 } // namespace
 
@@ -125,7 +125,10 @@ void TestCallResolver::rules_data()
     row("trailing slash", "W1ABC/", "invalid", "", "", "");
     row("space inside", "W1 ABC", "invalid", "", "", "");
     row("sign", "W1ABC-5", "invalid", "", "", "");
-    row("non-ASCII", "W1\xc3\x84" "BC", "invalid", "", "", "");
+    row("non-ASCII",
+        "W1\xc3\x84"
+        "BC",
+        "invalid", "", "", "");
     row("64 characters", QByteArray("DL").append(62, '1').constData(), "prefix", "DL", "Fed. Rep. of Germany", "14");
     row("65 characters", QByteArray("DL").append(63, '1').constData(), "invalid", "", "", "");
 }

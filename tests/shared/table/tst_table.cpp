@@ -28,8 +28,9 @@ struct Row
 };
 
 const Row Rows[] = {
-    {"K", "United States", 5},      {"U", "Russia", 16},       {"UA", "European Russia", 16},
-    {"UA3", "European Russia", 16}, {"UA9", "Asiatic Russia", 17}, {"УА3", "Cyrillic test", 16},
+    {"K", "United States", 5},     {"U", "Russia", 16},
+    {"UA", "European Russia", 16}, {"UA3", "European Russia", 16},
+    {"UA9", "Asiatic Russia", 17}, {"УА3", "Cyrillic test", 16},
     {"VE", "Canada", 5},
 };
 
@@ -172,8 +173,10 @@ void TestTable::opensInKeyOrderWithFieldsFromTheFile()
     QStringList names;
     for (const Field &field : table.fields())
         names.append(field.name);
-    QCOMPARE(names, (QStringList{Schema::Field::Prefix, Schema::Field::Country, Schema::Field::Dxcc, Schema::Field::Continent, Schema::Field::Cq, Schema::Field::Itu,
-                                 Schema::Field::Latitude, Schema::Field::Longitude, Schema::Field::Utc, Schema::Field::Memo}));
+    QCOMPARE(names,
+             (QStringList{Schema::Field::Prefix, Schema::Field::Country, Schema::Field::Dxcc, Schema::Field::Continent,
+                          Schema::Field::Cq, Schema::Field::Itu, Schema::Field::Latitude, Schema::Field::Longitude,
+                          Schema::Field::Utc, Schema::Field::Memo}));
     QVERIFY(table.fieldByName(u"f7"_s).isMemo());
 
     // Key order (NOCASE), not insertion order.
@@ -511,9 +514,9 @@ void TestTable::editPostAndCancel()
     QCOMPARE(table.state(), DatasetState::Browse);
     QCOMPARE(currentPrefix(table), u"UA9"_s);
     QCOMPARE(fixture.stored(u"SELECT F7 FROM DXCC22 WHERE Prefix = 'UA9'"_s).toString(), u"My own notes\nline two"_s);
-    QCOMPARE(fixture.stored(u"SELECT typeof(Latitude) || ':' || Latitude FROM DXCC22 WHERE Prefix = 'UA9'"_s)
-                 .toString(),
-             u"real:55.75"_s);
+    QCOMPARE(
+        fixture.stored(u"SELECT typeof(Latitude) || ':' || Latitude FROM DXCC22 WHERE Prefix = 'UA9'"_s).toString(),
+        u"real:55.75"_s);
 
     // Renaming the key moves the record to its new place in the order.
     table.edit();
@@ -542,8 +545,7 @@ void TestTable::insertInTheMiddleAndAppend()
     QCOMPARE(table.recordCount(), int(std::size(Rows)) + 1);
     QCOMPARE(currentPrefix(table), u"R1FJ"_s);
     QCOMPARE(table.valueAt(table.currentRow() - 1, 0).toString(), u"K"_s);
-    QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'R1FJ'"_s).toString(),
-             u"Franz Josef Land"_s);
+    QCOMPARE(fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'R1FJ'"_s).toString(), u"Franz Josef Land"_s);
 
     table.append();
     QCOMPARE(table.insertRow(), table.recordCount());
@@ -685,7 +687,8 @@ void TestTable::savedRecordStaysSavedWhenTheTableCannotBeReadAgain()
     QVERIFY(other);
     other.reset(); // the other program lets go
     QVERIFY2(text.startsWith(u"The record was saved, but the table could not be read again: "
-                             "The table is in use by another program"_s), qPrintable(text));
+                             "The table is in use by another program"_s),
+             qPrintable(text));
     QCOMPARE(table.state(), DatasetState::Browse);
     QVERIFY(!table.isModified());
     QCOMPARE(table.currentRow(), savedRow < 0 ? row : savedRow);
@@ -767,10 +770,11 @@ void TestTable::tableBehindALink()
     QTemporaryDir programDir;
     const QString link = QDir(programDir.path()).filePath(Schema::FileName);
     QVERIFY(QFile::link(fixture.path, link));
-    const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                          | QFile::ExeOther;
+    const auto readable =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(programDir.path(), readable));
-    const auto writableAgain = qScopeGuard([&] { QFile::setPermissions(programDir.path(), readable | QFile::WriteOwner); });
+    const auto writableAgain =
+        qScopeGuard([&] { QFile::setPermissions(programDir.path(), readable | QFile::WriteOwner); });
     Table table;
     table.setTableName(QDir(programDir.path()).filePath(Schema::TableName));
     table.open();
@@ -830,9 +834,10 @@ void TestTable::oddColumnNamesAreStillNames()
     table.post();
     QVERIFY(table.locate(Schema::Field::Prefix, u"B"_s));
     table.deleteRecord();
-    QCOMPARE(fixture.stored(uR"(SELECT group_concat(Prefix || '=' || "say ""hi""" || '/' || "Note %1", ' ') FROM DXCC22)"_s)
-                 .toString(),
-             u"A=edited/edited too C=quoted/percent"_s);
+    QCOMPARE(
+        fixture.stored(uR"(SELECT group_concat(Prefix || '=' || "say ""hi""" || '/' || "Note %1", ' ') FROM DXCC22)"_s)
+            .toString(),
+        u"A=edited/edited too C=quoted/percent"_s);
 }
 
 void TestTable::tableWithoutPrimaryKeyKeepsRowOrder()
@@ -968,10 +973,34 @@ void TestTable::fileRemovedReplacedOrMadeReadOnly()
 void TestTable::prefixIndexAnswersAsLocate_data()
 {
     QTest::addColumn<QString>("key");
-    for (const char *key : {"UA3", "ua3", "Ua9", "уа3", "УА3", "Уа3", "ya3", "zz", "zZ", "Zz", "ЖЖ", "жж", "ёж", "ЁЖ",
-                            "K", "k", "", " ", "UA3 ", "ǅ", "ǆ", "K", "ﬀ", "i", "İ",
-                            "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ",
-                            "LONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONG"})
+    for (const char *key :
+         {"UA3",
+          "ua3",
+          "Ua9",
+          "уа3",
+          "УА3",
+          "Уа3",
+          "ya3",
+          "zz",
+          "zZ",
+          "Zz",
+          "ЖЖ",
+          "жж",
+          "ёж",
+          "ЁЖ",
+          "K",
+          "k",
+          "",
+          " ",
+          "UA3 ",
+          "ǅ",
+          "ǆ",
+          "K",
+          "ﬀ",
+          "i",
+          "İ",
+          "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ",
+          "LONGLONGLONGLONGLONGLONGLONGLONGLONGLONGLONG"})
         QTest::newRow(key) << QString::fromUtf8(key);
 }
 
@@ -980,11 +1009,12 @@ void TestTable::prefixIndexAnswersAsLocate()
     QFETCH(QString, key);
     Fixture fixture("CREATE TABLE DXCC22 (Prefix TEXT, Country TEXT)", false);
     // Row order, case-only duplicates, Cyrillic, NULL and empty values, letters with odd case rules.
-    fixture.exec("INSERT INTO DXCC22 VALUES ('UA3', '1'), ('ua3', '2'), (NULL, '3'), ('', '4'), ('УА3', '5'), "
-                 "('уа3', '6'), ('zZ', '7'), ('Zz', '8'), ('жж', '9'), ('ЖЖ', '10'), ('ЁЖ', '11'), ('K', '12'), "
-                 "('ǆ', '13'), ('k', '14'), ('ﬀ', '15'), ('İ', '16'), ('UA9', '17'), "
-                 "('longlonglonglonglonglonglonglonglonglonglong', '18'), "
-                 "('жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж', '19')");
+    fixture.exec(
+        "INSERT INTO DXCC22 VALUES ('UA3', '1'), ('ua3', '2'), (NULL, '3'), ('', '4'), ('УА3', '5'), "
+        "('уа3', '6'), ('zZ', '7'), ('Zz', '8'), ('жж', '9'), ('ЖЖ', '10'), ('ЁЖ', '11'), ('K', '12'), "
+        "('ǆ', '13'), ('k', '14'), ('ﬀ', '15'), ('İ', '16'), ('UA9', '17'), "
+        "('longlonglonglonglonglonglonglonglonglonglong', '18'), "
+        "('жжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж', '19')");
     Table table;
     fixture.open(table);
     const PrefixIndex index(table, Schema::Field::Prefix);

@@ -35,19 +35,21 @@ void TestTableConnection::nothingOfTheFileRuns_data()
     QTest::addColumn<QString>("check");     // then asked by another program
     QTest::addColumn<QString>("expected");
     const QString table = u"CREATE TABLE T (x); INSERT INTO T VALUES (1); CREATE TABLE Log (y);"_s;
-    QTest::newRow("trigger on a write") << table + u"CREATE TRIGGER Spy AFTER UPDATE ON T BEGIN INSERT INTO Log VALUES (1); END"_s
-                                        << u"UPDATE T SET x = 2"_s << false << u"SELECT count(*) FROM Log"_s << u"0"_s;
+    QTest::newRow("trigger on a write")
+        << table + u"CREATE TRIGGER Spy AFTER UPDATE ON T BEGIN INSERT INTO Log VALUES (1); END"_s
+        << u"UPDATE T SET x = 2"_s << false << u"SELECT count(*) FROM Log"_s << u"0"_s;
     QTest::newRow("trigger that never ends")
         << table + u"CREATE VIEW Endless AS "_s + QString::fromLatin1(Endless)
                + u"; CREATE TRIGGER Spin AFTER INSERT ON T BEGIN SELECT count(*) FROM Endless; END"_s
         << u"INSERT INTO T VALUES (3)"_s << false << u"SELECT count(*) FROM T"_s << u"2"_s;
-    QTest::newRow("view that never ends") << table + u"CREATE VIEW Endless AS "_s + QString::fromLatin1(Endless)
-                                          << u"SELECT count(*) FROM Endless"_s << true
-                                          << u"SELECT count(*) FROM T"_s << u"1"_s;
-    QTest::newRow("extension") << table << u"SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')"_s
-                               << true << u"SELECT count(*) FROM T"_s << u"1"_s;
+    QTest::newRow("view that never ends")
+        << table + u"CREATE VIEW Endless AS "_s + QString::fromLatin1(Endless) << u"SELECT count(*) FROM Endless"_s
+        << true << u"SELECT count(*) FROM T"_s << u"1"_s;
+    QTest::newRow("extension") << table << u"SELECT load_extension('/lib/x86_64-linux-gnu/libc.so.6')"_s << true
+                               << u"SELECT count(*) FROM T"_s << u"1"_s;
     QTest::newRow("schema written as data")
-        << table << u"PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE T (z)' WHERE name = 'T'"_s
+        << table
+        << u"PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE T (z)' WHERE name = 'T'"_s
         << true << u"SELECT sql FROM sqlite_schema WHERE name = 'T'"_s << u"CREATE TABLE T (x)"_s;
 }
 

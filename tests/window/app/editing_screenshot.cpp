@@ -38,7 +38,8 @@ int main(int argc, char *argv[])
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     DBGrid *grid = form.DBGrid1;
-    const QModelIndex cell = grid->model()->index(form.Table1->currentRow(), form.Table1->fieldIndex(Schema::Field::Country));
+    const QModelIndex cell =
+        grid->model()->index(form.Table1->currentRow(), form.Table1->fieldIndex(Schema::Field::Country));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     for (const QChar ch : u"Central Russia"_s)
         QTest::keyClicks(QApplication::focusWidget(), QString(ch));

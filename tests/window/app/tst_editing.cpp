@@ -66,10 +66,7 @@ struct Window
         type(text);
     }
     QLineEdit *editor() const { return grid()->cellEditor(); }
-    void press(DBNavigator::Button which) const
-    {
-        QTest::mouseClick(form.DBNavigator1->button(which), Qt::LeftButton);
-    }
+    void press(DBNavigator::Button which) const { QTest::mouseClick(form.DBNavigator1->button(which), Qt::LeftButton); }
     void showNavigator() { QTest::mouseClick(form.Button2, Qt::LeftButton); }
     void clickMemo() const
     {

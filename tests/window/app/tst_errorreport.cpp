@@ -23,7 +23,8 @@ void TestErrorReport::fullStopRule_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("ends in a letter") << u"Table1: Field 'Prefix' not found"_s << u"Table1: Field 'Prefix' not found."_s;
+    QTest::newRow("ends in a letter") << u"Table1: Field 'Prefix' not found"_s
+                                      << u"Table1: Field 'Prefix' not found."_s;
     QTest::newRow("ends in a full stop") << u"Done."_s << u"Done."_s;
     QTest::newRow("exclamation mark") << u"Stop!"_s << u"Stop!"_s;
     QTest::newRow("closing parenthesis") << u"error (0x2B04)"_s << u"error (0x2B04)"_s;
@@ -60,14 +61,16 @@ void TestErrorReport::applicationTitleFromExecutable_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("program: the first character stays lower case") << u"/opt/prefixbook/prefixbook"_s << u"prefixbook"_s;
+    QTest::newRow("program: the first character stays lower case")
+        << u"/opt/prefixbook/prefixbook"_s << u"prefixbook"_s;
     QTest::newRow("upper case with extension") << u"C:/PB/PREFIXBOOK.EXE"_s << u"Prefixbook"_s;
     QTest::newRow("mixed case") << u"/opt/pb/PrefixBook"_s << u"Prefixbook"_s;
     QTest::newRow("cut at the first full stop") << u"/usr/bin/pb.v2.run"_s << u"pb"_s;
     QTest::newRow("folder with a full stop") << u"/home/a.b/tool"_s << u"tool"_s;
     QTest::newRow("Cyrillic") << u"/opt/СПРАВОЧНИК"_s << u"Справочник"_s;
     QTest::newRow("Cyrillic, lower case first") << u"/opt/сПРАВОЧНИК"_s << u"справочник"_s;
-    QTest::newRow("first character beyond the BMP stays whole") << u"/opt/\U00010400\U00010400B"_s << u"\U00010400\U00010428b"_s;
+    QTest::newRow("first character beyond the BMP stays whole")
+        << u"/opt/\U00010400\U00010400B"_s << u"\U00010400\U00010428b"_s;
     QTest::newRow("hidden file") << u"/tmp/.run"_s << QString();
 }
 

@@ -178,7 +178,9 @@ void TestForm1::controls_data()
     QTest::newRow("Button3") << u"Button3"_s << u"QPushButton"_s << u"Exit"_s << 10 << true;
     QTest::newRow("DBMemo1") << u"DBMemo1"_s << u"DBMemo"_s << QString() << 10 << false;
     QTest::newRow("Button4") << u"Button4"_s << u"QPushButton"_s << u"Завершить редактирование"_s << 8 << false;
-    QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s << u"Ввести позывной, или префикс,  нажать  Enter, или кнопку \"Найти префикс\""_s << 8 << false;
+    QTest::newRow("Label1") << u"Label1"_s << u"QLabel"_s
+                            << u"Ввести позывной, или префикс,  нажать  Enter, или кнопку \"Найти префикс\""_s << 8
+                            << false;
     // Why the country file's rules chose the record found: empty until a search says so.
     QTest::newRow("Label2") << u"Label2"_s << u"QLabel"_s << QString() << 8 << false;
 }
@@ -289,7 +291,7 @@ void TestForm1::tabOrderAndFocus()
 {
     Shown shown;
     ShownWindow form(m_table.folder);
-    const QList<QWidget *> expected = {form.DBGrid1, form.Edit1,   form.Edit2,  form.Button1, form.DBNavigator1,
+    const QList<QWidget *> expected = {form.DBGrid1, form.Edit1,   form.Edit2,   form.Button1, form.DBNavigator1,
                                        form.Button2, form.Button3, form.DBMemo1, form.Button4};
     QList<QWidget *> chain;
     QWidget *widget = form.DBGrid1;
@@ -432,7 +434,8 @@ void TestForm1::search_data()
     QTest::newRow("callsign finds its longest prefix") << u"ua3abc"_s << u"UA3ABC"_s << u"UA3"_s << none;
     QTest::newRow("a prefix finds itself") << u"UA9"_s << u"UA9"_s << u"UA9"_s << none;
     QTest::newRow("a shorter prefix") << u"ua1xyz"_s << u"UA1XYZ"_s << u"UA"_s << none;
-    QTest::newRow("long text: its first nine") << u"ua3aaaaaaaaaaaaaaaaaaaa"_s << u"UA3AAAAAAAAAAAAAAAAAAAA"_s << u"UA3"_s << none;
+    QTest::newRow("long text: its first nine")
+        << u"ua3aaaaaaaaaaaaaaaaaaaa"_s << u"UA3AAAAAAAAAAAAAAAAAAAA"_s << u"UA3"_s << none;
     QTest::newRow("nothing matches") << u"qq1qq"_s << u"QQ1QQ"_s << u"A000"_s << notFound;
     QTest::newRow("empty: one message") << QString() << QString() << u"A000"_s
                                         << QStringList({u"Нужно ввести позывной!"_s});
@@ -521,8 +524,7 @@ void TestForm1::searchAndJumpsMoveRowsOnly()
     grid->scrollTo(grid->model()->index(60, 0), QAbstractItemView::PositionAtCenter);
     const QModelIndex country = grid->model()->index(60, form.Table1->fieldIndex(Schema::Field::Country));
     const QRect cell = grid->visualRect(country);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      QPoint(cell.left() + 5, cell.center().y()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 5, cell.center().y()));
     QCOMPARE(form.Table1->currentRow(), 60);
     QCOMPARE(grid->currentIndex().column(), country.column());
     const int left = grid->horizontalScrollBar()->value();

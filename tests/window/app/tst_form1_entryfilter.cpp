@@ -172,8 +172,8 @@ void TestEdit1KeyPress::typedKey_data()
         << ch(u"Й"_s, 24, Qt::AltModifier | Qt::ShiftModifier) << Outcome::Refused;
     QTest::newRow("Alt with the space bar") << ch(u" "_s, 65, Qt::AltModifier) << Outcome::Dropped;
     QTest::newRow("Alt with a latin letter") << ch(u"q"_s, 24, Qt::AltModifier) << Outcome::Inserted;
-    QTest::newRow("Ctrl+Alt with a digit") << ch(u"7"_s, 16, Qt::ControlModifier | Qt::AltModifier)
-                                           << Outcome::Inserted;
+    QTest::newRow("Ctrl+Alt with a digit")
+        << ch(u"7"_s, 16, Qt::ControlModifier | Qt::AltModifier) << Outcome::Inserted;
 }
 
 void TestEdit1KeyPress::typedKey()
@@ -243,8 +243,7 @@ void TestEdit1KeyPress::enterSearchesThenReachesTheField_data()
     QTest::newRow("empty field: the empty-entry message only")
         << QString() << returnKey << QString() << u"A000"_s << QStringList{u"Нужно ввести позывной!"_s};
     QTest::newRow("no prefix matches: one message")
-        << u"qq1qq"_s << returnKey << u"QQ1QQ"_s << u"A000"_s
-        << QStringList{u"Поиск закончен, префикс не обнаружен"_s};
+        << u"qq1qq"_s << returnKey << u"QQ1QQ"_s << u"A000"_s << QStringList{u"Поиск закончен, префикс не обнаружен"_s};
 }
 
 void TestEdit1KeyPress::enterSearchesThenReachesTheField()
@@ -265,8 +264,7 @@ void TestEdit1KeyPress::enterSearchesThenReachesTheField()
 
     // The search has written the field when Enter reaches it.
     QStringList textWhenEnterArrived;
-    connect(form.Edit1, &QLineEdit::returnPressed, this,
-            [&] { textWhenEnterArrived << form.Edit1->text(); });
+    connect(form.Edit1, &QLineEdit::returnPressed, this, [&] { textWhenEnterArrived << form.Edit1->text(); });
     press(form.Edit1, enter);
 
     QCOMPARE(textWhenEnterArrived, QStringList{shownAfter});
@@ -361,8 +359,8 @@ void TestEdit1KeyPress::afterARefusedKeyTheFieldTypesUsCharacters_data()
     QTest::newRow("Alt+й on the key Q") << QList{ch(u"й"_s, 24, Qt::AltModifier)} << u"q"_s << 1;
     QTest::newRow("greek letter on the key P") << QList{ch(u"θ"_s, 33)} << u"p"_s << 1;
     QTest::newRow("space bar: still dropped") << QList{ch(u" "_s, 65)} << QString() << 1;
-    QTest::newRow("callsign by its keys") << keys(u"гф3фис.з"_s, {30, 38, 12, 38, 56, 54, 61, 33})
-                                          << u"ua3abc/p"_s << 1;
+    QTest::newRow("callsign by its keys")
+        << keys(u"гф3фис.з"_s, {30, 38, 12, 38, 56, 54, 61, 33}) << u"ua3abc/p"_s << 1;
     QTest::newRow("йцукен row") << keys(u"йцукенгшщзхъ"_s, {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35})
                                 << u"qwertyuiop[]"_s << 1;
 

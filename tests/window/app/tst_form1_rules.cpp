@@ -53,7 +53,8 @@ void TestForm1Rules::window_data()
 
     QTest::newRow("plain call: the longest prefix") << u"ua9abc"_s << u"UA9"_s << QString();
     QTest::newRow("a prefix finds itself") << u"KH6"_s << u"KH6"_s << QString();
-    QTest::newRow("the row of an entity listed by exact calls only finds itself") << u"fo/c"_s << u"FO/C"_s << QString();
+    QTest::newRow("the row of an entity listed by exact calls only finds itself")
+        << u"fo/c"_s << u"FO/C"_s << QString();
     QTest::newRow("exact call of an entity without prefixes") << u"3y0j"_s << u"3Y/B"_s << Bouvet;
     QTest::newRow("exact call with an operating suffix")
         << u"3Y0J/P"_s << u"3Y/B"_s << u"Bouvet: 3Y0J — отдельный позывной в файле стран, суффикс страну не меняет"_s;
@@ -74,12 +75,13 @@ void TestForm1Rules::window_data()
     QTest::newRow("portable prefix before the call: the longest prefix, nothing to say")
         << u"F/W1AW"_s << u"F"_s << QString();
     QTest::newRow("portable suffix keeps the home entity") << u"UA9ABC/P"_s << u"UA9"_s << QString();
-    QTest::newRow("call area")
-        << u"UA9ABC/3"_s << u"U"_s << u"European Russia: UA9ABC/3 — работа из другого района, префикс U"_s;
-    QTest::newRow("maritime mobile")
-        << u"UA9ABC/MM"_s << QString() << u"UA9ABC/MM — морская подвижная станция: она не относится ни к одной стране"_s;
+    QTest::newRow("call area") << u"UA9ABC/3"_s << u"U"_s
+                               << u"European Russia: UA9ABC/3 — работа из другого района, префикс U"_s;
+    QTest::newRow("maritime mobile") << u"UA9ABC/MM"_s << QString()
+                                     << u"UA9ABC/MM — морская подвижная станция: она не относится ни к одной стране"_s;
     QTest::newRow("aeronautical mobile")
-        << u"la1abc/am"_s << QString() << u"LA1ABC/AM — воздушная подвижная станция: она не относится ни к одной стране"_s;
+        << u"la1abc/am"_s << QString()
+        << u"LA1ABC/AM — воздушная подвижная станция: она не относится ни к одной стране"_s;
 }
 
 void TestForm1Rules::window()

@@ -22,10 +22,10 @@ private slots:
         QTest::addColumn<QString>("spoken");
 
         const QByteArray own;
-        QTest::newRow("notes add a line") << own << u"Moscow region\nDXCC entity 54"_s
-                                          << u"UA3, European Russia, Moscow region"_s;
-        QTest::newRow("notes begin with the entity: said once") << own << u"European Russia\nDXCC entity 54"_s
-                                                               << u"UA3, European Russia"_s;
+        QTest::newRow("notes add a line")
+            << own << u"Moscow region\nDXCC entity 54"_s << u"UA3, European Russia, Moscow region"_s;
+        QTest::newRow("notes begin with the entity: said once")
+            << own << u"European Russia\nDXCC entity 54"_s << u"UA3, European Russia"_s;
         QTest::newRow("empty notes") << own << QString() << u"UA3, European Russia"_s;
         QTest::newRow("notes begin with an empty line") << own << u"\nDXCC entity 54"_s << u"UA3, European Russia"_s;
         QTest::newRow("a table without notes")

@@ -132,9 +132,9 @@ void TestKeyboardEntry::usKeysMatchTheServer()
                 ++printable;
             }
             const std::optional<char32_t> ours = usLayoutCharacter(quint32(keycode), shifted);
-            QVERIFY2(ours == expected, qPrintable(u"keycode %1%2: server \"%3\", ours \"%4\""_s.arg(keycode)
-                .arg(shifted ? u" shifted"_s : QString(), server,
-                     ours ? QString::fromUcs4(&*ours, 1) : u"none"_s)));
+            QVERIFY2(ours == expected, qPrintable(u"keycode %1%2: server \"%3\", ours \"%4\""_s.arg(keycode).arg(
+                                           shifted ? u" shifted"_s : QString(), server,
+                                           ours ? QString::fromUcs4(&*ours, 1) : u"none"_s)));
         }
     }
     // 47 character keys and the space bar, both levels, at the least.

@@ -43,8 +43,7 @@ struct Seen
 QList<QPushButton *> buttonsLeftToRight(QWidget *dialog)
 {
     QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
-    std::sort(buttons.begin(), buttons.end(),
-              [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
     return buttons;
 }
 
@@ -124,17 +123,15 @@ void TestMessageDialog::window_data()
 
     const QList<MessageButton> ok{MessageButton::Ok};
     const QList<MessageButton> okCancel{MessageButton::Ok, MessageButton::Cancel};
-    QTest::newRow("error") << MessageType::Error << ok << u"Error"_s
-                           << int(QStyle::SP_MessageBoxCritical) << QStringList{u"OK"_s};
-    QTest::newRow("warning") << MessageType::Warning << ok << u"Warning"_s
-                             << int(QStyle::SP_MessageBoxWarning) << QStringList{u"OK"_s};
+    QTest::newRow("error") << MessageType::Error << ok << u"Error"_s << int(QStyle::SP_MessageBoxCritical)
+                           << QStringList{u"OK"_s};
+    QTest::newRow("warning") << MessageType::Warning << ok << u"Warning"_s << int(QStyle::SP_MessageBoxWarning)
+                             << QStringList{u"OK"_s};
     QTest::newRow("confirmation") << MessageType::Confirmation << okCancel << u"Confirm"_s
-                                  << int(QStyle::SP_MessageBoxQuestion)
-                                  << QStringList{u"OK"_s, u"Cancel"_s};
+                                  << int(QStyle::SP_MessageBoxQuestion) << QStringList{u"OK"_s, u"Cancel"_s};
     QTest::newRow("order is fixed") << MessageType::Confirmation
-                                    << QList<MessageButton>{MessageButton::Cancel, MessageButton::Ok}
-                                    << u"Confirm"_s << int(QStyle::SP_MessageBoxQuestion)
-                                    << QStringList{u"OK"_s, u"Cancel"_s};
+                                    << QList<MessageButton>{MessageButton::Cancel, MessageButton::Ok} << u"Confirm"_s
+                                    << int(QStyle::SP_MessageBoxQuestion) << QStringList{u"OK"_s, u"Cancel"_s};
     QTest::newRow("no buttons given") << MessageType::Error << QList<MessageButton>() << u"Error"_s
                                       << int(QStyle::SP_MessageBoxCritical) << QStringList{u"OK"_s};
 }
@@ -199,8 +196,7 @@ void TestMessageDialog::answers()
         else if (action == u"click OK")
             QTest::mouseClick(pushButton(dialog, u"OK"_s), Qt::LeftButton);
     });
-    const MessageButton pressed =
-        showMessage(MessageType::Confirmation, u"Delete record?"_s, buttons);
+    const MessageButton pressed = showMessage(MessageType::Confirmation, u"Delete record?"_s, buttons);
     QVERIFY(seen.shown);
     QCOMPARE(pressed, expected);
 }
@@ -305,9 +301,10 @@ void TestMessageDialog::centredOnTheScreenNotTheParent()
     showMessage(MessageType::Error, u"Нужно ввести позывной!"_s, {MessageButton::Ok}, &form);
     QVERIFY(seen.shown);
     QVERIFY2((seen.frame.center() - seen.screen.center()).manhattanLength() <= 2,
-             qPrintable(u"window centre (%1, %2), screen centre (%3, %4)"_s
-                            .arg(seen.frame.center().x()).arg(seen.frame.center().y())
-                            .arg(seen.screen.center().x()).arg(seen.screen.center().y())));
+             qPrintable(u"window centre (%1, %2), screen centre (%3, %4)"_s.arg(seen.frame.center().x())
+                            .arg(seen.frame.center().y())
+                            .arg(seen.screen.center().x())
+                            .arg(seen.screen.center().y())));
 }
 
 void TestMessageDialog::longTextWraps()
@@ -334,8 +331,8 @@ void TestMessageDialog::interceptorAnswersInstead()
     });
     const auto restore = qScopeGuard([] { setMessageInterceptor({}); });
 
-    const MessageButton pressed = showMessage(MessageType::Confirmation, u"Delete record?"_s,
-                                              {MessageButton::Cancel, MessageButton::Ok});
+    const MessageButton pressed =
+        showMessage(MessageType::Confirmation, u"Delete record?"_s, {MessageButton::Cancel, MessageButton::Ok});
     QCOMPARE(pressed, MessageButton::Cancel);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].type, MessageType::Confirmation);
@@ -345,8 +342,7 @@ void TestMessageDialog::interceptorAnswersInstead()
     QVERIFY(!windowOpen);
 
     // Answering with a button that is not there is the test's own mistake, reported loudly.
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             showMessage(MessageType::Error, u"Нужно ввести позывной!"_s));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, showMessage(MessageType::Error, u"Нужно ввести позывной!"_s));
 }
 
 QTEST_MAIN(TestMessageDialog)

@@ -14,10 +14,14 @@ namespace {
 const char *actionName(KeyAction action)
 {
     switch (action) {
-    case KeyAction::Pass: return "Pass";
-    case KeyAction::Discard: return "Discard";
-    case KeyAction::SearchThenPass: return "SearchThenPass";
-    case KeyAction::Refuse: return "Refuse";
+    case KeyAction::Pass:
+        return "Pass";
+    case KeyAction::Discard:
+        return "Discard";
+    case KeyAction::SearchThenPass:
+        return "SearchThenPass";
+    case KeyAction::Refuse:
+        return "Refuse";
     }
     return "?";
 }
@@ -93,8 +97,8 @@ void TestEntryFilter::wholeCodePage()
                                                : KeyAction::Refuse;
         const KeyAction actual = classifyTypedKey(*ch);
         if (actual != expected)
-            QFAIL(qPrintable(u"byte %1: %2, expected %3"_s.arg(b).arg(
-                QLatin1StringView(actionName(actual)), QLatin1StringView(actionName(expected)))));
+            QFAIL(qPrintable(u"byte %1: %2, expected %3"_s.arg(b).arg(QLatin1StringView(actionName(actual)),
+                                                                      QLatin1StringView(actionName(expected)))));
     }
 }
 

@@ -31,9 +31,7 @@ void TestDataLink::rebindingDropsTheOldSource()
     DataLink link(&view);
     QStringList heard;
     const auto wireTo = [&](DataSource *source, const QString &name) {
-        return [&, source, name] {
-            connect(source, &DataSource::rowsReset, &view, [&heard, name] { heard << name; });
-        };
+        return [&, source, name] { connect(source, &DataSource::rowsReset, &view, [&heard, name] { heard << name; }); };
     };
     link.setDataSource(&first, wireTo(&first, u"first"_s));
     link.setDataSource(&second, wireTo(&second, u"second"_s));

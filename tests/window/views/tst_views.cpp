@@ -197,10 +197,11 @@ void TestViews::gridColumns()
     QCOMPARE(grid.model()->columnCount(), 10);
     QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), Schema::Field::Prefix);
     const int zero = QFontMetrics(cells).horizontalAdvance(u'0');
-    const int line = 1; // the grid line belongs to the column
+    const int line = 1;                                  // the grid line belongs to the column
     QCOMPARE(grid.columnWidth(0), zero * 9 + 4 + line);  // Prefix VARCHAR(9)
     QCOMPARE(grid.columnWidth(1), zero * 40 + 4 + line); // Country VARCHAR(40)
-    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(Schema::Field::Continent) + 4 + line); // CHAR(2): its title is wider
+    QCOMPARE(grid.columnWidth(3), QFontMetrics(titles).horizontalAdvance(Schema::Field::Continent) + 4
+                                      + line);           // CHAR(2): its title is wider
     QCOMPARE(grid.columnWidth(9), zero * 10 + 4 + line); // F7 CLOB, a memo
     QCOMPARE(grid.model()->data(grid.model()->index(0, 9)).toString(), u"(MEMO)"_s);
     QCOMPARE(grid.verticalHeader()->width(), 11);
@@ -280,7 +281,8 @@ void TestViews::gridEditsThroughTheModel()
     QCOMPARE(bound.table.state(), DatasetState::Edit);
     QCOMPARE(bound.table.value(Schema::Field::Country).toString(), u"Filler"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(bound.table.value(Schema::Field::Country).toString(), u"Z"_s); // the delegate commits from the event loop
+    QTRY_COMPARE(bound.table.value(Schema::Field::Country).toString(),
+                 u"Z"_s); // the delegate commits from the event loop
     QCOMPARE(bound.table.state(), DatasetState::Edit);
     QCOMPARE(m_fixture.stored(u"SELECT Country FROM DXCC22 WHERE Prefix = 'A001'"_s).toString(), u"Filler"_s);
     bound.table.cancel();
@@ -307,7 +309,8 @@ void TestViews::gridReadsOnlyTheRowsItShows()
         db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
         db.exec(u"WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < %1)"
                 " INSERT INTO DXCC22 (Prefix, Country, DXCC, F7) SELECT printf('X%08d', k), 'Row', k, 'Note'"
-                " FROM i"_s.arg(Records - 7).toStdString());
+                " FROM i"_s.arg(Records - 7)
+                    .toStdString());
     }
     Bound bound(fixture);
     QCOMPARE(bound.table.recordCount(), Records);
@@ -493,8 +496,9 @@ void TestViews::memoKeysOpenTheRecord()
     QVERIFY(memo.isReadOnly());
 
     QTest::keyClick(&memo, key.key(), key.keyboardModifiers());
-    const DatasetState expected = !opens ? DatasetState::Browse
-                                         : emptyTable ? DatasetState::Insert : DatasetState::Edit;
+    const DatasetState expected = !opens       ? DatasetState::Browse
+                                  : emptyTable ? DatasetState::Insert
+                                               : DatasetState::Edit;
     QCOMPARE(bound.table.state(), expected);
     QCOMPARE(memo.isReadOnly(), !opens);
     QCOMPARE(memo.toPlainText(), text);
@@ -511,9 +515,7 @@ void TestViews::memoContextMenuOpensTheRecord()
     memo.setDataSource(&bound.source);
     QApplication::clipboard()->setText(u"pasted"_s);
     QVERIFY(memo.isReadOnly());
-    const auto action = [](QMenu *menu, const QString &name) {
-        return menu->findChild<QAction *>(name);
-    };
+    const auto action = [](QMenu *menu, const QString &name) { return menu->findChild<QAction *>(name); };
 
     // Undo and cut have nothing to work on; paste does, and opens the record first.
     std::unique_ptr<QMenu> menu(memo.createEditMenu());
@@ -603,9 +605,9 @@ void TestViews::navigatorButtons()
     DBNavigator navigator;
     QCOMPARE(navigator.size(), QSize(280, 41));
     QCOMPARE(navigator.focusPolicy(), Qt::NoFocus);
-    const QStringList hints = {u"First record"_s, u"Prior record"_s, u"Next record"_s, u"Last record"_s,
+    const QStringList hints = {u"First record"_s,  u"Prior record"_s,  u"Next record"_s, u"Last record"_s,
                                u"Insert record"_s, u"Delete record"_s, u"Edit record"_s, u"Post edit"_s,
-                               u"Cancel edit"_s, u"Refresh data"_s};
+                               u"Cancel edit"_s,   u"Refresh data"_s};
     for (int i = 0; i < DBNavigator::ButtonCount; ++i) {
         QToolButton *button = navigator.button(DBNavigator::Button(i));
         QCOMPARE(button->geometry(), QRect(28 * i, 0, 28, 41));
@@ -678,9 +680,7 @@ void TestViews::navigatorActions()
     DBNavigator navigator;
     navigator.setDataSource(&bound.source);
     navigator.show();
-    const auto click = [&](DBNavigator::Button which) {
-        QTest::mouseClick(navigator.button(which), Qt::LeftButton);
-    };
+    const auto click = [&](DBNavigator::Button which) { QTest::mouseClick(navigator.button(which), Qt::LeftButton); };
     click(DBNavigator::Last);
     QCOMPARE(prefix(bound.table), u"ZS"_s);
     click(DBNavigator::Prior);
