@@ -17,17 +17,9 @@ tmp=$(mktemp -d)
 # -displayfd: the server picks a free display itself and writes its number once clients may connect.
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-command=""
-# A process and its descendants, the deepest first: a command's helpers (a session bus, a program it
-# started) would outlive it otherwise.
-stop_tree() {
-  for child in $(ps -o pid= --ppid "$1"); do
-    stop_tree "$child"
-  done
-  kill "$1" 2>/dev/null || true
-}
+. "$(dirname "$0")/guarded_command.sh"
 cleanup() {
-  [ -z "$command" ] || stop_tree "$command"
+  stop_command
   kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -54,13 +46,4 @@ DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-# In the background with the shell waiting, because a shell runs its traps only once a foreground
-# command has ended: a signal must reach the cleanup while the command still runs. The command
-# keeps the standard input through a copy (a background job's own would be /dev/null).
-exec 4<&0
-"$@" <&4 4<&- &
-command=$!
-status=0
-wait "$command" || status=$?
-command=""
-exit "$status"
+run_command "$@"

@@ -14,16 +14,9 @@ fi
 
 tmp=$(mktemp -d)
 wm=""
-command=""
-# A process and its descendants, the deepest first (as in run_under_xvfb.sh).
-stop_tree() {
-  for child in $(ps -o pid= --ppid "$1"); do
-    stop_tree "$child"
-  done
-  kill "$1" 2>/dev/null || true
-}
+. "$(dirname "$0")/guarded_command.sh"
 cleanup() {
-  [ -z "$command" ] || stop_tree "$command"
+  stop_command
   [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -55,12 +48,4 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
   sleep 0.1
 done
 
-# In the background with the shell waiting, so that a signal reaches the cleanup at once, with the
-# standard input kept through a copy (see run_under_xvfb.sh).
-exec 4<&0
-"$@" <&4 4<&- &
-command=$!
-status=0
-wait "$command" || status=$?
-command=""
-exit "$status"
+run_command "$@"
