@@ -33,6 +33,7 @@ PACKAGE_PACKAGES=(
   debhelper dpkg-dev lintian appstream systemd
 )
 
+# The packages of those named that are not installed, one a line.
 missing_packages() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
@@ -40,10 +41,8 @@ missing_packages() {
 }
 
 install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     local sudo=""
